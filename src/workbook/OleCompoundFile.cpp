@@ -1,0 +1,93 @@
+#include "OleCompoundFile.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
+
+#include <QFile>
+#include <mutex>
+
+namespace {
+// libgsf warns on stderr about every oddity of a damaged file; the reader reports those itself.
+void SilenceLibgsf() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    g_log_set_handler("libgsf:msole", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+                      [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {}, nullptr);
+  });
+}
+
+GsfInfile *Infile(void *p) { return static_cast<GsfInfile *>(p); }
+}  // namespace
+
+OleCompoundFile::~OleCompoundFile() {
+  if (infile_) g_object_unref(infile_);
+  if (input_) g_object_unref(input_);
+}
+
+OleCompoundFile::OpenResult OleCompoundFile::open(const QString &path) {
+  SilenceLibgsf();
+  {
+    // Sniff the signature first: libgsf's error for a non-OLE file is no different from others.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return OpenResult::CannotRead;
+    const QByteArray head = file.read(8);
+    if (head != QByteArray::fromHex("d0cf11e0a1b11ae1")) return OpenResult::NotCompoundFile;
+  }
+  GError *error = nullptr;
+  const QByteArray local = QFile::encodeName(path);
+  GsfInput *input = gsf_input_stdio_new(local.constData(), &error);
+  if (!input) {
+    if (error) g_error_free(error);
+    return OpenResult::CannotRead;
+  }
+  input_ = input;
+  GsfInfile *infile = gsf_infile_msole_new(input, &error);
+  if (!infile) {
+    if (error) g_error_free(error);
+    return OpenResult::Damaged;
+  }
+  infile_ = infile;
+  return OpenResult::Opened;
+}
+
+QStringList OleCompoundFile::streamNames() const {
+  QStringList names;
+  if (!infile_) return names;
+  const int count = gsf_infile_num_children(Infile(infile_));
+  for (int i = 0; i < count; ++i) {
+    const char *name = gsf_infile_name_by_index(Infile(infile_), i);
+    names.append(name ? QString::fromUtf8(name) : QString());
+  }
+  return names;
+}
+
+int OleCompoundFile::indexOf(const QString &name) const {
+  const QStringList names = streamNames();
+  for (int i = 0; i < names.size(); ++i)
+    if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+bool OleCompoundFile::readStream(const QString &name, qint64 maxSize, QByteArray &bytes) const {
+  const int index = indexOf(name);
+  if (index < 0) return false;
+  GsfInput *stream = gsf_infile_child_by_index(Infile(infile_), index);
+  if (!stream) return false;
+  const gsf_off_t size = gsf_input_size(stream);
+  bool ok = size >= 0 && size <= maxSize;
+  if (ok) {
+    bytes.resize(static_cast<qsizetype>(size));
+    constexpr gsf_off_t kChunk = 1 << 20;
+    for (gsf_off_t done = 0; ok && done < size;) {
+      const gsf_off_t step = std::min(kChunk, size - done);
+      ok = gsf_input_read(stream, static_cast<size_t>(step),
+                          reinterpret_cast<guint8 *>(bytes.data() + done)) != nullptr;
+      done += step;
+    }
+  }
+  g_object_unref(stream);
+  if (!ok) bytes.clear();
+  return ok;
+}

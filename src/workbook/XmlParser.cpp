@@ -1,0 +1,133 @@
+#include "XmlParser.h"
+
+#include <expat.h>
+#include <cstring>
+
+#include "WorkbookErrors.h"
+#include "ZipArchive.h"
+
+const char *XmlLocalName(const char *name) {
+  const char *colon = std::strrchr(name, ':');
+  return colon ? colon + 1 : name;
+}
+
+const char *XmlAttribute(const char **attributes, const char *localName) {
+  for (const char **a = attributes; *a; a += 2)
+    if (std::strcmp(XmlLocalName(a[0]), localName) == 0) return a[1];
+  return nullptr;
+}
+
+long long XmlInteger(const char *text, long long fallback) {
+  if (!text) return fallback;
+  while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
+  bool negative = false;
+  if (*text == '-' || *text == '+') negative = *text++ == '-';
+  if (*text < '0' || *text > '9') return fallback;
+  long long value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + (*text - '0');
+    if (value > (1LL << 31)) return fallback;
+  }
+  while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
+  if (*text) return fallback;
+  return negative ? -value : value;
+}
+
+struct XmlParser::Context {
+  XML_Parser parser = nullptr;
+  XmlHandler *handler = nullptr;
+  bool refused = false;  // a DTD appeared
+  bool syntaxError = false;
+};
+
+namespace {
+void stopParser(XML_Parser parser) { XML_StopParser(parser, XML_FALSE); }
+
+void XMLCALL onStart(void *data, const XML_Char *name, const XML_Char **attributes) {
+  auto *c = static_cast<XmlParser::Context *>(data);
+  c->handler->startElement(XmlLocalName(name), attributes);
+  if (c->handler->stopped()) stopParser(c->parser);
+}
+
+void XMLCALL onEnd(void *data, const XML_Char *name) {
+  auto *c = static_cast<XmlParser::Context *>(data);
+  c->handler->endElement(XmlLocalName(name));
+  if (c->handler->stopped()) stopParser(c->parser);
+}
+
+void XMLCALL onText(void *data, const XML_Char *text, int length) {
+  static_cast<XmlParser::Context *>(data)->handler->characters(text, length);
+}
+
+void XMLCALL onDoctype(void *data, const XML_Char *, const XML_Char *, const XML_Char *, int) {
+  auto *c = static_cast<XmlParser::Context *>(data);
+  c->refused = true;
+  stopParser(c->parser);
+}
+
+void XMLCALL onEntity(void *data, const XML_Char *, int, const XML_Char *, int, const XML_Char *,
+                      const XML_Char *, const XML_Char *, const XML_Char *) {
+  auto *c = static_cast<XmlParser::Context *>(data);
+  c->refused = true;
+  stopParser(c->parser);
+}
+}  // namespace
+
+XmlParser::XmlParser(XmlHandler &handler) : context_(new Context) {
+  context_->handler = &handler;
+  context_->parser = XML_ParserCreate(nullptr);
+  XML_SetUserData(context_->parser, context_);
+  XML_SetElementHandler(context_->parser, onStart, onEnd);
+  XML_SetCharacterDataHandler(context_->parser, onText);
+  XML_SetStartDoctypeDeclHandler(context_->parser, onDoctype);
+  XML_SetEntityDeclHandler(context_->parser, onEntity);
+  XML_SetParamEntityParsing(context_->parser, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
+XmlParser::~XmlParser() {
+  XML_ParserFree(context_->parser);
+  delete context_;
+}
+
+bool XmlParser::feed(const char *data, size_t size, bool final) {
+  if (context_->handler->stopped() || context_->refused) return false;
+  const XML_Status status =
+      XML_Parse(context_->parser, data, static_cast<int>(size), final ? XML_TRUE : XML_FALSE);
+  if (status == XML_STATUS_ERROR) {
+    if (XML_GetErrorCode(context_->parser) != XML_ERROR_ABORTED) context_->syntaxError = true;
+    return false;
+  }
+  return !context_->handler->stopped() && !context_->refused;
+}
+
+bool XmlParser::result(QString &reason) const {
+  if (!context_->handler->failure().isEmpty()) {
+    reason = context_->handler->failure();
+    return false;
+  }
+  if (context_->refused || context_->syntaxError) {
+    reason = ReasonDamaged();
+    return false;
+  }
+  return true;
+}
+
+bool XmlParser::parsePart(const ZipArchive &zip, qint64 index, qint64 limit, QString &reason) {
+  bool more = true;
+  const bool read = zip.read(
+      index, limit,
+      [this, &more](const char *data, size_t size) {
+        // Chunks stay far below INT_MAX, which is what expat takes.
+        more = feed(data, size, false);
+        return more;
+      },
+      reason);
+  if (!read) return false;
+  if (more) feed(nullptr, 0, true);
+  return result(reason);
+}
+
+bool XmlParser::parseBytes(const QByteArray &bytes, QString &reason) {
+  feed(bytes.constData(), static_cast<size_t>(bytes.size()), true);
+  return result(reason);
+}
