@@ -5,6 +5,7 @@
 #include "ProviderListFixture.h"
 #include "data/Scramble.h"
 #include "mailservers/ProviderListParser.h"
+#include "support/CliRun.h"
 #include "support/TestPaths.h"
 
 // The maker's provider list: the script that makes mass.txt, the shipped copy, and the
@@ -111,11 +112,9 @@ class TestProviderList : public QObject {
     QFETCH(QByteArray, input);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, output);
-    QByteArray out;
-    int code = -1;
-    QVERIFY(run(QStringLiteral(KORVANE_CLI), {command}, input, out, code));
-    QCOMPARE(code, exitCode);
-    QCOMPARE(out, output);
+    const CliRun cli = RunCli({command}, input);
+    QCOMPARE(cli.status, exitCode);
+    QCOMPARE(cli.out, output);
   }
 };
 

@@ -1,6 +1,5 @@
 // korvane-cli convert, run as a real process: what it stores is what render gives for each row.
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,6 +7,7 @@
 #include "data/CodePage.h"
 #include "data/Data.h"
 #include "data/Scramble.h"
+#include "support/CliRun.h"
 #include "support/TestPaths.h"
 #include "workbook/SheetLayout.h"
 #include "workbook/WorkbookAccess.h"
@@ -15,23 +15,6 @@
 namespace {
 QString fixture(const QString &name) {
   return TestDataDir() + QStringLiteral("/payslip/fixtures/") + name;
-}
-
-struct Run {
-  int status = -1;
-  QByteArray out;
-  QByteArray err;
-};
-
-Run cli(const QStringList &args) {
-  QProcess process;
-  process.start(QStringLiteral(KORVANE_CLI), args);
-  Run run;
-  if (!process.waitForFinished(60000)) return run;
-  run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.out = process.readAllStandardOutput();
-  run.err = process.readAllStandardError();
-  return run;
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes) {
@@ -101,7 +84,8 @@ class TestConvertCli : public QObject {
                                 QStringLiteral("--footer"), folder.filePath("footer.txt"),
                                 QStringLiteral("--folder"), folder.path()};
 
-    const Run run = cli(QStringList{QStringLiteral("convert"), fixture(file)} + common + options);
+    const CliRun run =
+        RunCli(QStringList{QStringLiteral("convert"), fixture(file)} + common + options);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.startsWith("共转换"));
@@ -117,9 +101,9 @@ class TestConvertCli : public QObject {
       QStringList renderOptions = options;
       const qsizetype nameAt = renderOptions.indexOf(QStringLiteral("--name-col"));
       if (nameAt >= 0) renderOptions.remove(nameAt, 2);
-      const Run render = cli(QStringList{QStringLiteral("render"), fixture(file),
-                                         QStringLiteral("--row"), QString::number(row)} +
-                             common + renderOptions);
+      const CliRun render = RunCli(QStringList{QStringLiteral("render"), fixture(file),
+                                               QStringLiteral("--row"), QString::number(row)} +
+                                   common + renderOptions);
       QCOMPARE(render.status, 0);
       QCOMPARE(stored[i].row, row);
       QCOMPARE(stored[i].html.toUtf8(), render.out);
@@ -144,7 +128,7 @@ class TestConvertCli : public QObject {
     QTemporaryDir folder;
     QVERIFY(writeFile(folder.filePath("tail.txt"), ToAnsiCodePage("财务部\r\n")));
     QVERIFY(writeFile(folder.filePath("Mass.ini"), "[SMTP]\r\nServer=3\r\n"));
-    const Run first = cli({"convert", fixture("conversion.xlsx"), "--folder", folder.path()});
+    const CliRun first = RunCli({"convert", fixture("conversion.xlsx"), "--folder", folder.path()});
     QCOMPARE(first.err, QByteArray());
     QCOMPARE(first.status, 0);
     QCOMPARE(QString::fromUtf8(first.out),
@@ -158,8 +142,8 @@ class TestConvertCli : public QObject {
              QStringLiteral("[SMTP]\r\nServer=3\r\n[EMAIL]\r\nTITLE=2021年6月工资表\r\n"));
 
     // A second run empties the batch first; --subject replaces the title.
-    const Run second = cli({"convert", fixture("conversion.xlsx"), "--folder", folder.path(),
-                            "--subject", "六月工资", "--name-col", "3"});
+    const CliRun second = RunCli({"convert", fixture("conversion.xlsx"), "--folder", folder.path(),
+                                  "--subject", "六月工资", "--name-col", "3"});
     QCOMPARE(second.status, 0);
     QCOMPARE(storedRows(folder.path()).size(), 3);
     QCOMPARE(storedRows(folder.path()).value(0).f2, QStringLiteral("5000"));
@@ -170,8 +154,8 @@ class TestConvertCli : public QObject {
   // A row that cannot be stored: exit 2 with the storing message; the rows before it stay.
   void rowThatCannotBeStoredKeepsTheRowsBefore() {
     QTemporaryDir folder;
-    const Run run =
-        cli({"convert", fixture("conversion.xlsx"), "--folder", folder.path(), "--sheet", "3"});
+    const CliRun run =
+        RunCli({"convert", fixture("conversion.xlsx"), "--folder", folder.path(), "--sheet", "3"});
     QCOMPARE(run.status, 2);
     QCOMPARE(run.out, QByteArray());
     QVERIFY2(QString::fromUtf8(run.err).startsWith(
@@ -187,9 +171,9 @@ class TestConvertCli : public QObject {
   // unless --allow-large.
   void largePayslipsNeedAllowLarge() {
     QTemporaryDir folder;
-    QCOMPARE(cli({"convert", fixture("conversion.xlsx"), "--folder", folder.path()}).status, 0);
-    const Run refused =
-        cli({"convert", fixture("conversion.xlsx"), "--folder", folder.path(), "--sheet", "4"});
+    QCOMPARE(RunCli({"convert", fixture("conversion.xlsx"), "--folder", folder.path()}).status, 0);
+    const CliRun refused =
+        RunCli({"convert", fixture("conversion.xlsx"), "--folder", folder.path(), "--sheet", "4"});
     QCOMPARE(refused.status, 2);
     QVERIFY2(QString::fromUtf8(refused.err)
                  .startsWith(QStringLiteral("工资条过大：第13行的工资条有2.1 MB，工作表的使用区域为"
@@ -197,8 +181,8 @@ class TestConvertCli : public QObject {
              refused.err.constData());
     QCOMPARE(storedRows(folder.path()).size(), 3);
 
-    const Run allowed = cli({"convert", fixture("conversion.xlsx"), "--folder", folder.path(),
-                             "--sheet", "4", "--allow-large"});
+    const CliRun allowed = RunCli({"convert", fixture("conversion.xlsx"), "--folder", folder.path(),
+                                   "--sheet", "4", "--allow-large"});
     QCOMPARE(allowed.status, 0);
     const QList<StoredRow> rows = storedRows(folder.path());
     QCOMPARE(rows.size(), 2);
@@ -226,7 +210,7 @@ class TestConvertCli : public QObject {
     QFETCH(QStringList, args);
     QTemporaryDir folder;
     args.replaceInStrings(QRegularExpression("^@$"), folder.path());
-    const Run run = cli(args);
+    const CliRun run = RunCli(args);
     QCOMPARE(run.status, 2);
     QCOMPARE(run.out, QByteArray());
     QVERIFY(!run.err.trimmed().isEmpty());

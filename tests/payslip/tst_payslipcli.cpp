@@ -3,34 +3,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "data/Scramble.h"
 #include "payslip/PayslipBuilder.h"
+#include "support/CliRun.h"
 #include "support/TestPaths.h"
 #include "workbook/WorkbookAccess.h"
 
 namespace {
 QString fixture() { return TestDataDir() + QStringLiteral("/payslip/fixtures/payslips.xls"); }
-
-struct Run {
-  int status = -1;
-  QByteArray out;
-  QByteArray err;
-};
-
-Run cli(const QStringList &args) {
-  QProcess process;
-  process.start(QStringLiteral(KORVANE_CLI), args);
-  Run run;
-  if (!process.waitForFinished(30000)) return run;
-  run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.out = process.readAllStandardOutput();
-  run.err = process.readAllStandardError();
-  return run;
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes) {
   QFile file(path);
@@ -43,7 +26,7 @@ class TestPayslipCli : public QObject {
 
  private slots:
   void inspect() {
-    const Run run = cli({QStringLiteral("inspect"), fixture()});
+    const CliRun run = RunCli({QStringLiteral("inspect"), fixture()});
     QCOMPARE(run.status, 0);
     const QJsonObject root = QJsonDocument::fromJson(run.out).object();
     QCOMPARE(root[QStringLiteral("file")].toString(), fixture());
@@ -98,12 +81,12 @@ class TestPayslipCli : public QObject {
     QVERIFY(
         writeFile(folder.filePath(QStringLiteral("footer.txt")), "人事部\r\n\r\n<b>2021</b>\n"));
 
-    const Run run =
-        cli(QStringList{QStringLiteral("render"), fixture(), QStringLiteral("--sheet"),
-                        QString::number(sheet), QStringLiteral("--row"), QString::number(row),
-                        QStringLiteral("--footer"), folder.filePath(QStringLiteral("footer.txt")),
-                        QStringLiteral("--folder"), folder.path()} +
-            options);
+    const CliRun run = RunCli(
+        QStringList{QStringLiteral("render"), fixture(), QStringLiteral("--sheet"),
+                    QString::number(sheet), QStringLiteral("--row"), QString::number(row),
+                    QStringLiteral("--footer"), folder.filePath(QStringLiteral("footer.txt")),
+                    QStringLiteral("--folder"), folder.path()} +
+        options);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
 
@@ -142,7 +125,7 @@ class TestPayslipCli : public QObject {
   }
   void errors() {
     QFETCH(QStringList, args);
-    const Run run = cli(args);
+    const CliRun run = RunCli(args);
     QCOMPARE(run.status, 2);
     QCOMPARE(run.out, QByteArray());
     QVERIFY(!run.err.trimmed().isEmpty());

@@ -6,35 +6,13 @@
 
 #include "SendFixture.h"
 #include "data/Data.h"
+#include "support/CliRun.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestDatabase.h"
 
 using namespace SendFixture;
 
 namespace {
-struct Run {
-  int status = -1;
-  QString out;
-  QString err;
-};
-
-Run cli(const QStringList &args, const QByteArray &input = QByteArray()) {
-  QProcess p;
-  p.start(QStringLiteral(KORVANE_CLI), args);
-  p.write(input);
-  p.closeWriteChannel();
-  Run r;
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.status = p.exitCode();
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
-}
-
 QStringList lines(const QString &text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
 QStringList recipients(const SmtpTestServer &server) {
@@ -63,19 +41,21 @@ class TestSendCli : public QObject {
 void TestSendCli::accounts() {
   QTemporaryDir dir;
   const QString folder = dir.path();
-  Run add = cli({"account", "add", "--folder", folder, "--name", "公司邮箱", "--host",
-                 "smtp.example.cn", "--port", "465", "--from", "hr@example.cn", "--password-stdin"},
-                "pa'ss\n");
+  CliRun add =
+      RunCli({"account", "add", "--folder", folder, "--name", "公司邮箱", "--host",
+              "smtp.example.cn", "--port", "465", "--from", "hr@example.cn", "--password-stdin"},
+             "pa'ss\n");
   QCOMPARE(add.status, 0);
-  QCOMPARE(add.out, QStringLiteral("1\n"));
+  QCOMPARE(add.outText(), QStringLiteral("1\n"));
   QVERIFY(QFile::exists(folder + "/payslip.mdb"));
-  Run relay = cli({"account", "add", "--folder", folder, "--name", "relay", "--host", "127.0.0.1",
-                   "--port", "25", "--from", "a@b.cn", "--user", "svc", "--no-login"});
-  QCOMPARE(relay.out, QStringLiteral("2\n"));
+  CliRun relay =
+      RunCli({"account", "add", "--folder", folder, "--name", "relay", "--host", "127.0.0.1",
+              "--port", "25", "--from", "a@b.cn", "--user", "svc", "--no-login"});
+  QCOMPARE(relay.outText(), QStringLiteral("2\n"));
 
-  Run list = cli({"account", "list", "--folder", folder});
+  CliRun list = RunCli({"account", "list", "--folder", folder});
   QCOMPARE(list.status, 0);
-  const QJsonArray accounts = QJsonDocument::fromJson(list.out.toUtf8()).array();
+  const QJsonArray accounts = QJsonDocument::fromJson(list.out).array();
   QCOMPARE(accounts.size(), 2);
   const QJsonObject first = accounts.at(0).toObject();
   QCOMPARE(first.value("server_name").toString(), QStringLiteral("公司邮箱"));
@@ -112,7 +92,7 @@ void TestSendCli::accountUsageErrors() {
   QFETCH(QStringList, args);
   QTemporaryDir dir;
   args.replaceInStrings(QStringLiteral("DIR"), dir.path());
-  const Run r = cli(args);
+  const CliRun r = RunCli(args);
   QCOMPARE(r.status, 2);
   QVERIFY(!QFile::exists(dir.filePath("payslip.mdb")));
 }
@@ -127,10 +107,10 @@ void TestSendCli::sendsThenResendsOnlyTheUnsent() {
   const int account = addAccount("公司", refusing.host(), refusing.port());
   addPayslips({"a@example.com", "b@example.com", "c@example.com"});
 
-  Run first = cli({"send", "--folder", folder.path(), "--account", QString::number(account),
-                   "--interval", "0", "--subject", "11月工资条"});
+  CliRun first = RunCli({"send", "--folder", folder.path(), "--account", QString::number(account),
+                         "--interval", "0", "--subject", "11月工资条"});
   QCOMPARE(first.status, 1);
-  QCOMPARE(lines(first.out),
+  QCOMPARE(lines(first.outText()),
            (QStringList{"通过公司向员工1(a@example.com)发送工资条邮件成功！",
                         "通过公司向员工2(b@example.com)发送工资条邮件失败！550 5.1.1 "
                         "<b@example.com>: Recipient address rejected",
@@ -142,17 +122,18 @@ void TestSendCli::sendsThenResendsOnlyTheUnsent() {
   SmtpTestServer accepting;
   QVERIFY(accepting.start());
   QVERIFY(Exec(QStringLiteral("update smtp_server set port=%1").arg(accepting.port())));
-  Run second = cli({"send", "--folder", folder.path(), "--account", QString::number(account),
-                    "--interval", "0"});
+  CliRun second = RunCli({"send", "--folder", folder.path(), "--account", QString::number(account),
+                          "--interval", "0"});
   QCOMPARE(second.status, 0);
-  QCOMPARE(lines(second.out), (QStringList{"通过公司向员工2(b@example.com)发送工资条邮件成功！",
-                                           "发送完毕!共发送1条"}));
+  QCOMPARE(
+      lines(second.outText()),
+      (QStringList{"通过公司向员工2(b@example.com)发送工资条邮件成功！", "发送完毕!共发送1条"}));
   QCOMPARE(recipients(accepting), QStringList{"b@example.com"});
   QCOMPARE(archive().size(), 3);
 
-  Run third = cli({"send", "--folder", folder.path(), "--account", QString::number(account)});
+  CliRun third = RunCli({"send", "--folder", folder.path(), "--account", QString::number(account)});
   QCOMPARE(third.status, 0);
-  QCOMPARE(third.out, QStringLiteral("没有尚未发送的工资条，无需发送！\n"));
+  QCOMPARE(third.outText(), QStringLiteral("没有尚未发送的工资条，无需发送！\n"));
 }
 
 void TestSendCli::dryRunSendsNothing() {
@@ -162,10 +143,10 @@ void TestSendCli::dryRunSendsNothing() {
   QVERIFY(server.start());
   const int account = addAccount("公司", server.host(), server.port());
   addPayslips({"a@example.com", "b@example.com"});
-  Run r = cli({"send", "--folder", folder.path(), "--account", QString::number(account),
-               "--subject", "工资条", "--add-name", "--dry-run"});
+  CliRun r = RunCli({"send", "--folder", folder.path(), "--account", QString::number(account),
+                     "--subject", "工资条", "--add-name", "--dry-run"});
   QCOMPARE(r.status, 0);
-  QCOMPARE(lines(r.out),
+  QCOMPARE(lines(r.outText()),
            (QStringList{"a@example.com\t公司\t员工1,工资条", "b@example.com\t公司\t员工2,工资条"}));
   QVERIFY(server.received().isEmpty());
   QCOMPARE(sendStatuses(), (QList<bool>{false, false}));
@@ -185,9 +166,9 @@ void TestSendCli::optionsOfMassIni() {
                 .arg(account)
                 .toUtf8());
   ini.close();
-  Run r = cli({"send", "--folder", folder.path(), "--limit", "1"});
+  CliRun r = RunCli({"send", "--folder", folder.path(), "--limit", "1"});
   QCOMPARE(r.status, 0);
-  QCOMPARE(lines(r.out).last(), QStringLiteral("发送完毕!共发送1条"));
+  QCOMPARE(lines(r.outText()).last(), QStringLiteral("发送完毕!共发送1条"));
   QCOMPARE(server.received().size(), 1);
   QCOMPARE(server.received().at(0).value("subject").toString(), QStringLiteral("员工1,十一月工资"));
 }
@@ -215,13 +196,13 @@ void TestSendCli::setUpErrors() {
   QVERIFY(folder.open());
   if (withAccount) addAccount("公司", "127.0.0.1", 25);
   addPayslips({"a@example.com"});
-  const Run r = cli(QStringList{"send", "--folder", folder.path()} + flags);
+  const CliRun r = RunCli(QStringList{"send", "--folder", folder.path()} + flags);
   QCOMPARE(r.status, 2);
-  QVERIFY2(r.err.contains(error), qPrintable(r.err));
+  QVERIFY2(r.errText().contains(error), qPrintable(r.errText()));
   QCOMPARE(sendStatuses(), QList<bool>{false});
 
   QTemporaryDir empty;
-  QCOMPARE(cli({"send", "--folder", empty.path(), "--rotate"}).status, 2);
+  QCOMPARE(RunCli({"send", "--folder", empty.path(), "--rotate"}).status, 2);
   QVERIFY(!QFile::exists(empty.filePath("payslip.mdb")));
 }
 
@@ -239,8 +220,8 @@ void TestSendCli::killedInTheMiddleOfABatch() {
   addPayslips(addresses);
 
   QProcess run;
-  run.start(QStringLiteral(KORVANE_CLI), {"send", "--folder", folder.path(), "--account",
-                                          QString::number(account), "--interval", "0"});
+  run.start(CliProgram(), {"send", "--folder", folder.path(), "--account", QString::number(account),
+                           "--interval", "0"});
   QByteArray out;
   QVERIFY(QTest::qWaitFor(
       [&] {
@@ -260,8 +241,8 @@ void TestSendCli::killedInTheMiddleOfABatch() {
   QVERIFY(sentBefore >= 3 && sentBefore < 8);
   QCOMPARE(archive().size(), sentBefore);
 
-  Run second = cli({"send", "--folder", folder.path(), "--account", QString::number(account),
-                    "--interval", "0"});
+  CliRun second = RunCli({"send", "--folder", folder.path(), "--account", QString::number(account),
+                          "--interval", "0"});
   QCOMPARE(second.status, 0);
   QCOMPARE(sendStatuses(), QList<bool>(8, true));
   QCOMPARE(archive().size(), 8);

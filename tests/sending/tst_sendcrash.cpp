@@ -7,6 +7,7 @@
 #include "SendFixture.h"
 #include "data/Data.h"
 #include "sending/MassIni.h"
+#include "support/CliRun.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestDatabase.h"
 
@@ -120,7 +121,7 @@ void TestSendCrash::killedAtRandomPoints() {
     const int lines = static_cast<int>(draw.bounded(13));
     const int extraMs = static_cast<int>(draw.bounded(30));
     QProcess run;
-    run.start(QStringLiteral(KORVANE_CLI), send);
+    run.start(CliProgram(), send);
     QVERIFY(run.waitForStarted());
     QByteArray out;
     QVERIFY(QTest::qWaitFor(
@@ -144,7 +145,7 @@ void TestSendCrash::killedAtRandomPoints() {
   }
 
   QProcess last;
-  last.start(QStringLiteral(KORVANE_CLI), send);
+  last.start(CliProgram(), send);
   QVERIFY(last.waitForFinished(60000));
   QCOMPARE(last.exitCode(), 0);
   ledger.atEnd(slow, kMails, kKills);

@@ -8,34 +8,13 @@
 
 #include "SendFixture.h"
 #include "data/Data.h"
+#include "support/CliRun.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestDatabase.h"
 
 using namespace SendFixture;
 
 namespace {
-struct Run {
-  int status = -1;
-  QString out;
-  QString err;
-};
-
-Run cli(const QStringList &args) {
-  QProcess p;
-  p.start(QStringLiteral(KORVANE_CLI), args);
-  p.closeWriteChannel();
-  Run r;
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.status = p.exitCode();
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
-}
-
 bool runTool(const QString &program, const QStringList &args, QString &errorText) {
   QProcess p;
   p.start(program, args);
@@ -112,11 +91,11 @@ void TestSendFullDisk::batchOnAFullDisk() {
   const QStringList send{
       "send",       "--folder", folder.path(), "--account", QString::number(account),
       "--interval", "0",        "--pause",     "0"};
-  const Run full = cli(send);
-  qInfo("exit %d, stderr: %s", full.status, qPrintable(full.err.trimmed()));
+  const CliRun full = RunCli(send);
+  qInfo("exit %d, stderr: %s", full.status, qPrintable(full.errText().trimmed()));
   QCOMPARE(full.status, 2);
   // The database's own reason, as the send window shows it; the pass stops there.
-  QCOMPARE(full.err.trimmed(), QStringLiteral("database or disk is full"));
+  QCOMPARE(full.errText().trimmed(), QStringLiteral("database or disk is full"));
 
   QCOMPARE(Scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
   const QList<bool> statuses = sendStatuses();
@@ -135,7 +114,7 @@ void TestSendFullDisk::batchOnAFullDisk() {
 
   // With room again, the next send delivers the rest: only the unrecorded mail goes twice.
   QVERIFY(QFile::remove(folder.file("filler")));
-  const Run again = cli(send);
+  const CliRun again = RunCli(send);
   QCOMPARE(again.status, 0);
   QCOMPARE(Scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
   QCOMPARE(sendStatuses(), QList<bool>(kMails, true));
@@ -163,10 +142,11 @@ void TestSendFullDisk::refusedMailsOnAFullDisk() {
   QVERIFY(Exec("PRAGMA wal_checkpoint(TRUNCATE)"));
   QVERIFY(fillLeaving(folder.file("filler"), 0));
 
-  const Run full = cli({"send", "--folder", folder.path(), "--account", QString::number(account),
-                        "--interval", "0", "--pause", "0"});
+  const CliRun full = RunCli({"send", "--folder", folder.path(), "--account",
+                              QString::number(account), "--interval", "0", "--pause", "0"});
   QCOMPARE(full.status, 1);
-  QVERIFY2(full.out.endsWith(QStringLiteral("发送完毕!成功0条,失败3条!\n")), qPrintable(full.out));
+  QVERIFY2(full.outText().endsWith(QStringLiteral("发送完毕!成功0条,失败3条!\n")),
+           qPrintable(full.outText()));
   QCOMPARE(Scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
   QCOMPARE(sendStatuses(), QList<bool>(3, false));
   QCOMPARE(errorTexts(), QStringList(3));

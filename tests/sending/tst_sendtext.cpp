@@ -2,7 +2,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 #include "SendFixture.h"
@@ -15,6 +14,7 @@
 #include "sending/PayslipList.h"
 #include "sending/SendEngine.h"
 #include "sending/SendPacer.h"
+#include "support/CliRun.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestDatabase.h"
 
@@ -34,29 +34,6 @@ void hostileTexts() {
   QTest::newRow("ini syntax") << QStringLiteral("a=b ; c # d [SMTP] Server=99");
   QTest::newRow("blanks at the ends") << QStringLiteral("  \t两端有空格 \t ");
   QTest::newRow("line breaks") << QStringLiteral("第一行\r\n[SMTP]\r\nServer=99\n第三行\r");
-}
-
-struct Run {
-  int status = -1;
-  QString out;
-  QString err;
-};
-
-Run cli(const QStringList &args, const QByteArray &input = QByteArray()) {
-  QProcess p;
-  p.start(QStringLiteral(KORVANE_CLI), args);
-  p.write(input);
-  p.closeWriteChannel();
-  Run r;
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.status = p.exitCode();
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
 }
 
 // Compares long texts without printing 10 kB on failure.
@@ -139,23 +116,23 @@ void TestSendText::accountCommand() {
   const bool oneLine = !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
   const QString name = text.left(50);
   const QString login = text.left(255);
-  const Run added =
-      cli({"account", "add", "--folder", folder_->path(), "--name", name, "--host", "127.0.0.1",
-           "--port", "25", "--from", "hr@example.com", "--user", login, "--password-stdin"},
-          (oneLine ? text.left(255) : QStringLiteral("pw")).toUtf8() + "\n");
+  const CliRun added =
+      RunCli({"account", "add", "--folder", folder_->path(), "--name", name, "--host", "127.0.0.1",
+              "--port", "25", "--from", "hr@example.com", "--user", login, "--password-stdin"},
+             (oneLine ? text.left(255) : QStringLiteral("pw")).toUtf8() + "\n");
   if (name.size() < 50 || !name.at(49).isHighSurrogate()) {
     QCOMPARE(added.status, 0);
   } else {
     return;  // half an astral character is no text to store
   }
-  const Run listed = cli({"account", "list", "--folder", folder_->path()});
+  const CliRun listed = RunCli({"account", "list", "--folder", folder_->path()});
   QCOMPARE(listed.status, 0);
-  const QJsonArray accounts = QJsonDocument::fromJson(listed.out.toUtf8()).array();
+  const QJsonArray accounts = QJsonDocument::fromJson(listed.out).array();
   QCOMPARE(accounts.size(), 1);
   const QJsonObject account = accounts.at(0).toObject();
   QVERIFY(same(account.value("server_name").toString(), name));
   QVERIFY(same(account.value("username").toString(), login));
-  QVERIFY(!listed.out.contains(QStringLiteral("pwd")));
+  QVERIFY(!listed.outText().contains(QStringLiteral("pwd")));
   if (oneLine) QVERIFY(same(Scalar("select pwd from smtp_server").toString(), text.left(255)));
 }
 
@@ -256,10 +233,11 @@ void TestSendText::sendMailPasswordWithBlanks() {
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.write("<p>x</p>");
   file.close();
-  const Run run = cli({"send-mail", server.host(), QString::number(server.port()), "hr@example.com",
-                       "a@example.com", "工资条", html, "--login", "hr@example.com"},
-                      QStringLiteral(" 密 码 \r\n").toUtf8());
-  QVERIFY2(run.status == 0, qPrintable(run.err));
+  const CliRun run =
+      RunCli({"send-mail", server.host(), QString::number(server.port()), "hr@example.com",
+              "a@example.com", "工资条", html, "--login", "hr@example.com"},
+             QStringLiteral(" 密 码 \r\n").toUtf8());
+  QVERIFY2(run.status == 0, qPrintable(run.errText()));
   QCOMPARE(server.received().size(), 1);
 }
 

@@ -1,10 +1,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 #include "SheetDump.h"
+#include "support/CliRun.h"
 #include "support/TestPaths.h"
 #include "workbook/WorkbookErrors.h"
 
@@ -13,12 +13,10 @@ class TestCellsCommand : public QObject {
   Q_OBJECT
 
   static int run(const QStringList &args, QByteArray &out, QByteArray &err) {
-    QProcess p;
-    p.start(QStringLiteral(KORVANE_CLI), QStringList{QStringLiteral("cells")} + args);
-    if (!p.waitForFinished(30000)) return -1;
-    out = p.readAllStandardOutput();
-    err = p.readAllStandardError();
-    return p.exitCode();
+    const CliRun cli = RunCli(QStringList{QStringLiteral("cells")} + args);
+    out = cli.out;
+    err = cli.err;
+    return cli.status;
   }
 
  private slots:

@@ -5,38 +5,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 
 #include "SheetDump.h"
+#include "support/CliRun.h"
 #include "support/TestPaths.h"
 #include "workbook/WorkbookErrors.h"
 
-namespace {
-struct Run {
-  int status = -1;
-  QByteArray out;
-  QByteArray err;
-};
-
-Run cli(const QStringList &args) {
-  QProcess process;
-  process.start(QStringLiteral(KORVANE_CLI), args);
-  Run run;
-  // A bound for a hung process, not a timing: these runs take milliseconds.
-  if (!process.waitForFinished(120000)) {
-    process.kill();
-    process.waitForFinished();
-    return run;
-  }
-  run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.out = process.readAllStandardOutput();
-  run.err = process.readAllStandardError();
-  return run;
-}
-}  // namespace
+namespace {}  // namespace
 
 class TestWorkbookCli : public QObject {
   Q_OBJECT
@@ -56,7 +34,7 @@ class TestWorkbookCli : public QObject {
     QFETCH(QString, file);
     QFETCH(QJsonValue, firstDataRow);
     QFETCH(QJsonValue, emailColumn);
-    const Run run = cli({QStringLiteral("inspect"), FixturePath(file)});
+    const CliRun run = RunCli({QStringLiteral("inspect"), FixturePath(file)});
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
     const QJsonObject sheet = QJsonDocument::fromJson(run.out)
@@ -96,17 +74,19 @@ class TestWorkbookCli : public QObject {
     QFETCH(QString, file);
     QFETCH(int, row);
     QFETCH(QByteArray, reason);
-    const Run run = cli({QStringLiteral("render"), FixturePath(file), QStringLiteral("--sheet"),
-                         QStringLiteral("1"), QStringLiteral("--row"), QString::number(row)});
+    const CliRun run =
+        RunCli({QStringLiteral("render"), FixturePath(file), QStringLiteral("--sheet"),
+                QStringLiteral("1"), QStringLiteral("--row"), QString::number(row)});
     QCOMPARE(run.status, 2);
     QCOMPARE(run.out, QByteArray());
     QVERIFY2(run.err.contains(reason), run.err.constData());
   }
 
   void renderOfAnEmployeeRow() {
-    const Run run = cli({QStringLiteral("render"), FixturePath(QStringLiteral("payroll.xlsx")),
-                         QStringLiteral("--sheet"), QStringLiteral("1"), QStringLiteral("--row"),
-                         QStringLiteral("8")});
+    const CliRun run =
+        RunCli({QStringLiteral("render"), FixturePath(QStringLiteral("payroll.xlsx")),
+                QStringLiteral("--sheet"), QStringLiteral("1"), QStringLiteral("--row"),
+                QStringLiteral("8")});
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.contains("Chen Qi"));
@@ -125,7 +105,7 @@ class TestWorkbookCli : public QObject {
       QVERIFY(cut.open(QIODevice::WriteOnly));
       cut.write(bytes.left(bytes.size() * part / 101));
       cut.close();
-      const Run run = cli({QStringLiteral("cells"), path});
+      const CliRun run = RunCli({QStringLiteral("cells"), path});
       QCOMPARE(run.status, 2);
       const QString expected = QStringLiteral("打开文件:") + path + QStringLiteral("出错!");
       const QStringList ours = {ReasonDamaged(), ReasonNotAWorkbook(), ReasonCannotRead()};
