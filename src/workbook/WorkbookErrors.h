@@ -35,27 +35,20 @@ inline QString ReasonXmlSpreadsheetFile() {
 }
 
 // A read limit of ReadLimits.h was hit: each reason names the limit.
-inline QString ReasonTooManyCells() {
-  return QStringLiteral("工作簿内容过多或结构异常（单元格数量超出读取上限），无法读取。");
+inline QString ReasonOverLimit(const QString &what) {
+  return QStringLiteral("工作簿内容过多或结构异常（") + what +
+         QStringLiteral("超出读取上限），无法读取。");
 }
-inline QString ReasonTooManyMerges() {
-  return QStringLiteral("工作簿内容过多或结构异常（合并单元格数量超出读取上限），无法读取。");
-}
-inline QString ReasonTooMuchText() {
-  return QStringLiteral("工作簿内容过多或结构异常（文字总量超出读取上限），无法读取。");
-}
-inline QString ReasonTooManySheets() {
-  return QStringLiteral("工作簿内容过多或结构异常（工作表数量超出读取上限），无法读取。");
-}
-inline QString ReasonTooManyFormats() {
-  return QStringLiteral("工作簿内容过多或结构异常（单元格格式数量超出读取上限），无法读取。");
-}
+inline QString ReasonTooManyCells() { return ReasonOverLimit(QStringLiteral("单元格数量")); }
+inline QString ReasonTooManyMerges() { return ReasonOverLimit(QStringLiteral("合并单元格数量")); }
+inline QString ReasonTooMuchText() { return ReasonOverLimit(QStringLiteral("文字总量")); }
+inline QString ReasonTooManySheets() { return ReasonOverLimit(QStringLiteral("工作表数量")); }
+inline QString ReasonTooManyFormats() { return ReasonOverLimit(QStringLiteral("单元格格式数量")); }
 inline QString ReasonTooManyParts() {
   return QStringLiteral("工作簿结构异常（文件内部的组成部分数量超出读取上限），无法读取。");
 }
 inline QString ReasonPartTooLarge() {
-  return QStringLiteral(
-      "工作簿内容过多或结构异常（文件内部有一部分解压后超出读取上限），无法读取。");
+  return ReasonOverLimit(QStringLiteral("文件内部有一部分解压后"));
 }
 inline QString ReasonCellTooLong() {
   return QStringLiteral(

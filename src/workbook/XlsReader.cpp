@@ -16,14 +16,11 @@ constexpr qint64 kRawBiffBytes = qint64{256} << 20;
 // 4 million cells of BIFF8 records take about 60 MB, their strings a few more.
 constexpr qint64 kWorkbookStreamBytes = qint64{256} << 20;
 
-bool ReadLegacyWorksheet(const QByteArray &stream, const QString &sheetName,
-                         std::vector<Worksheet> &sheets, QString &reason) {
-  CodePageDecoder decoder;
-  ReadBudget budget;
-  BiffGlobals globals;
-  switch (ReadLegacyBiffFormats(stream, decoder, globals)) {
+// Whether the workbook's globals were read; if not, why in the reader's words.
+bool Accepted(BiffStatus status, QString &reason) {
+  switch (status) {
     case BiffStatus::Ok:
-      break;
+      return true;
     case BiffStatus::UnsupportedVersion:
       reason = ReasonUnsupportedVersion();
       return false;
@@ -31,9 +28,18 @@ bool ReadLegacyWorksheet(const QByteArray &stream, const QString &sheetName,
       reason = ReasonPasswordProtected();
       return false;
     case BiffStatus::Damaged:
-      reason = ReasonDamaged();
-      return false;
+      break;
   }
+  reason = ReasonDamaged();
+  return false;
+}
+
+bool ReadLegacyWorksheet(const QByteArray &stream, const QString &sheetName,
+                         std::vector<Worksheet> &sheets, QString &reason) {
+  CodePageDecoder decoder;
+  ReadBudget budget;
+  BiffGlobals globals;
+  if (!Accepted(ReadLegacyBiffFormats(stream, decoder, globals), reason)) return false;
   Worksheet sheet(sheetName.left(31));
   sheet.setDate1904(globals.date1904);
   BiffSheetInfo info;
@@ -68,19 +74,7 @@ bool ReadWorkbookStream(QByteArray stream, const QString &password, std::vector<
   BiffStatus status = ReadBiffGlobals(stream, decoder, budget, globals);
   if (status == BiffStatus::Encrypted && globals.version == 8 && Decrypt(stream, globals, password))
     status = ReadBiffGlobals(stream, decoder, budget, globals);
-  switch (status) {
-    case BiffStatus::Ok:
-      break;
-    case BiffStatus::UnsupportedVersion:
-      reason = ReasonUnsupportedVersion();
-      return false;
-    case BiffStatus::Encrypted:
-      reason = ReasonPasswordProtected();
-      return false;
-    case BiffStatus::Damaged:
-      reason = ReasonDamaged();
-      return false;
-  }
+  if (!Accepted(status, reason)) return false;
   if (globals.sheets.size() > static_cast<size_t>(ReadLimits::kSheets)) {
     reason = ReasonTooManySheets();
     return false;
