@@ -40,6 +40,15 @@ struct Fault {
   QStringList errors;             // per row: the err_msg, or its start when it ends in "…"
 };
 
+// A fault that every row of kBatch fails with the same error text.
+Fault failsEveryRow(const SmtpTestServer::Options &server, const QString &error) {
+  Fault fault;
+  fault.server = server;
+  fault.sent = QList<bool>(kBatch.size(), false);
+  fault.errors = QStringList(kBatch.size(), error);
+  return fault;
+}
+
 bool errorMatches(const QString &actual, const QString &expected) {
   if (expected.endsWith(QStringLiteral("…"))) return actual.startsWith(expected.chopped(1));
   return actual == expected;
@@ -145,33 +154,24 @@ class TestSendFaults : public QObject {
 
 void TestSendFaults::throughTheEngine_data() {
   QTest::addColumn<Fault>("fault");
-  const QList<bool> none{false, false, false};
-  auto all = [](const QString &error) { return QStringList{error, error, error}; };
+  using Options = SmtpTestServer::Options;
 
-  Fault refused;
+  Fault refused = failsEveryRow({}, QStringLiteral("连接邮件服务器失败：…"));
   refused.nobodyListens = true;
-  refused.sent = none;
-  refused.errors = all(QStringLiteral("连接邮件服务器失败：…"));
   QTest::newRow("connection refused") << refused;
 
-  Fault busy;
-  busy.server.greeting = QStringLiteral("421 4.3.2 Service not available");
-  busy.sent = none;
-  busy.errors = all(QStringLiteral("421 4.3.2 Service not available"));
-  QTest::newRow("greeting 421") << busy;
+  QTest::newRow("greeting 421") << failsEveryRow(
+      {.greeting = QStringLiteral("421 4.3.2 Service not available")},
+      QStringLiteral("421 4.3.2 Service not available"));
 
-  Fault badLogin;
-  badLogin.server.authRequired = true;
+  Fault badLogin = failsEveryRow({.authRequired = true},
+                                 QStringLiteral("535 5.7.8 Authentication credentials invalid"));
   badLogin.login = true;
-  badLogin.sent = none;
-  badLogin.errors = all(QStringLiteral("535 5.7.8 Authentication credentials invalid"));
   QTest::newRow("AUTH 535") << badLogin;
 
-  Fault sender;
-  sender.server.replyToMail = QStringLiteral("550 5.7.1 Sender address rejected");
-  sender.sent = none;
-  sender.errors = all(QStringLiteral("550 5.7.1 Sender address rejected"));
-  QTest::newRow("MAIL FROM 550") << sender;
+  QTest::newRow("MAIL FROM 550") << failsEveryRow(
+      {.replyToMail = QStringLiteral("550 5.7.1 Sender address rejected")},
+      QStringLiteral("550 5.7.1 Sender address rejected"));
 
   Fault recipient;
   recipient.server.refuseRecipients = {QStringLiteral("b@example.com")};
@@ -180,55 +180,29 @@ void TestSendFaults::throughTheEngine_data() {
                       QString()};
   QTest::newRow("RCPT 550 for one of three") << recipient;
 
-  Fault full;
-  full.server.replyToDataCommand = QStringLiteral("452 4.3.1 Insufficient system storage");
-  full.sent = none;
-  full.errors = all(QStringLiteral("452 4.3.1 Insufficient system storage"));
-  QTest::newRow("DATA 452") << full;
+  QTest::newRow("DATA 452") << failsEveryRow(
+      {.replyToDataCommand = QStringLiteral("452 4.3.1 Insufficient system storage")},
+      QStringLiteral("452 4.3.1 Insufficient system storage"));
+  QTest::newRow("end of DATA 554")
+      << failsEveryRow({.replyToData = QStringLiteral("554 5.7.1 Message rejected")},
+                       QStringLiteral("554 5.7.1 Message rejected"));
+  QTest::newRow("end of DATA 452")
+      << failsEveryRow({.replyToData = QStringLiteral("452 4.2.2 Mailbox full")},
+                       QStringLiteral("452 4.2.2 Mailbox full"));
+  QTest::newRow("dropped after the final dot")
+      << failsEveryRow({.dropAfterData = true}, QStringLiteral("发送邮件内容失败：…"));
+  QTest::newRow("silent after the greeting") << failsEveryRow(
+      {.silentAfterGreeting = true}, QStringLiteral("邮件服务器响应超时，与邮件服务器握手失败：…"));
+  QTest::newRow("silent after the final dot") << failsEveryRow(
+      {.silentAfterData = true}, QStringLiteral("邮件服务器响应超时，发送邮件内容失败：…"));
+  QTest::newRow("TLS handshake fails")
+      << failsEveryRow({.tlsHandshakeFails = true}, QStringLiteral("建立加密连接(TLS)失败：…"));
 
-  Fault rejected;
-  rejected.server.replyToData = QStringLiteral("554 5.7.1 Message rejected");
-  rejected.sent = none;
-  rejected.errors = all(QStringLiteral("554 5.7.1 Message rejected"));
-  QTest::newRow("end of DATA 554") << rejected;
-
-  Fault later;
-  later.server.replyToData = QStringLiteral("452 4.2.2 Mailbox full");
-  later.sent = none;
-  later.errors = all(QStringLiteral("452 4.2.2 Mailbox full"));
-  QTest::newRow("end of DATA 452") << later;
-
-  Fault dropped;
-  dropped.server.dropAfterData = true;
-  dropped.sent = none;
-  dropped.errors = all(QStringLiteral("发送邮件内容失败：…"));
-  QTest::newRow("dropped after the final dot") << dropped;
-
-  Fault mute;
-  mute.server.silentAfterGreeting = true;
-  mute.sent = none;
-  mute.errors = all(QStringLiteral("邮件服务器响应超时，与邮件服务器握手失败：…"));
-  QTest::newRow("silent after the greeting") << mute;
-
-  Fault muteAtEnd;
-  muteAtEnd.server.silentAfterData = true;
-  muteAtEnd.sent = none;
-  muteAtEnd.errors = all(QStringLiteral("邮件服务器响应超时，发送邮件内容失败：…"));
-  QTest::newRow("silent after the final dot") << muteAtEnd;
-
-  Fault handshake;
-  handshake.server.tlsHandshakeFails = true;
-  handshake.sent = none;
-  handshake.errors = all(QStringLiteral("建立加密连接(TLS)失败：…"));
-  QTest::newRow("TLS handshake fails") << handshake;
-
-  Fault otherHost;
-  otherHost.server.tls = SmtpTestServer::Tls::StartTls;
-  otherHost.server.certificateNames = QStringLiteral("DNS:mail.example.net");
-  otherHost.trustCertificate = true;
-  otherHost.sent = none;
-  otherHost.errors = all(QStringLiteral("建立加密连接(TLS)失败：…"));
-  QTest::newRow("certificate for another host") << otherHost;
+  Options otherHost{.tls = SmtpTestServer::Tls::StartTls,
+                    .certificateNames = QStringLiteral("DNS:mail.example.net")};
+  Fault wrongCertificate = failsEveryRow(otherHost, QStringLiteral("建立加密连接(TLS)失败：…"));
+  wrongCertificate.trustCertificate = true;
+  QTest::newRow("certificate for another host") << wrongCertificate;
 
   Fault slow;
   slow.server.replyDelayMs = 330;
@@ -281,20 +255,15 @@ void TestSendFaults::throughTheEngine() {
 void TestSendFaults::throughTheWindow_data() {
   QTest::addColumn<Fault>("fault");
   QTest::addColumn<QStringList>("endMessages");
-  Fault mute;
-  mute.server.silentAfterGreeting = true;
-  mute.sent = {false, false, false};
-  mute.errors = QStringList(3, QStringLiteral("邮件服务器响应超时，与邮件服务器握手失败：…"));
+  const QString retry = QStringLiteral("本次发送有未成功邮件，重新尝试发送这些邮件吗？");
   QTest::newRow("silent after the greeting")
-      << mute
-      << QStringList{"发送完毕!成功0条,失败3条!", "本次发送有未成功邮件，重新尝试发送这些邮件吗？"};
-  Fault muteAtEnd;
-  muteAtEnd.server.silentAfterData = true;
-  muteAtEnd.sent = {false, false, false};
-  muteAtEnd.errors = QStringList(3, QStringLiteral("邮件服务器响应超时，发送邮件内容失败：…"));
+      << failsEveryRow({.silentAfterGreeting = true},
+                       QStringLiteral("邮件服务器响应超时，与邮件服务器握手失败：…"))
+      << QStringList{"发送完毕!成功0条,失败3条!", retry};
   QTest::newRow("silent after the final dot")
-      << muteAtEnd
-      << QStringList{"发送完毕!成功0条,失败3条!", "本次发送有未成功邮件，重新尝试发送这些邮件吗？"};
+      << failsEveryRow({.silentAfterData = true},
+                       QStringLiteral("邮件服务器响应超时，发送邮件内容失败：…"))
+      << QStringList{"发送完毕!成功0条,失败3条!", retry};
   Fault recipient;
   recipient.server.refuseRecipients = {QStringLiteral("b@example.com")};
   recipient.server.replyDelayMs = 100;
@@ -302,8 +271,7 @@ void TestSendFaults::throughTheWindow_data() {
   recipient.errors = {QString(), "550 5.1.1 <b@example.com>: Recipient address rejected",
                       QString()};
   QTest::newRow("RCPT 550 for one of three, slowly")
-      << recipient
-      << QStringList{"发送完毕!成功2条,失败1条!", "本次发送有未成功邮件，重新尝试发送这些邮件吗？"};
+      << recipient << QStringList{"发送完毕!成功2条,失败1条!", retry};
 }
 
 // The send window: sessions on their own thread, the window answering input throughout.

@@ -13,21 +13,22 @@
 class SmtpTestServer {
  public:
   enum class Tls { None, StartTls, Implicit };
+  // Every member has an initializer, so that a test can name just the ones it sets.
   struct Options {
     Tls tls = Tls::None;
     QString user = QStringLiteral("hr@example.com");
     QString password = QStringLiteral("secret");
     bool authRequired = false;
-    QString certificateNames;      // subjectAltName; empty: IP:127.0.0.1,DNS:localhost
-    QStringList refuseRecipients;  // answered with 550
-    QString replyToMail;           // e.g. "451 4.3.0 Try again later"
-    QString replyToData;           // e.g. "554 5.7.1 Message rejected"
-    bool dropInData = false;       // close the connection after the 354 of DATA
-    bool silent = false;           // accept and never answer
-    int dataDelayMs = 0;           // record each message, then answer its DATA this much later
-    QString greeting;              // e.g. "421 4.3.2 Service not available", then the close
-    QString replyToDataCommand;    // the reply to the DATA command itself, e.g. "452 ..."
-    bool dropAfterData = false;    // close the connection after the final "." instead of replying
+    QString certificateNames{};      // subjectAltName; empty: IP:127.0.0.1,DNS:localhost
+    QStringList refuseRecipients{};  // answered with 550
+    QString replyToMail{};           // e.g. "451 4.3.0 Try again later"
+    QString replyToData{};           // e.g. "554 5.7.1 Message rejected"
+    bool dropInData = false;         // close the connection after the 354 of DATA
+    bool silent = false;             // accept and never answer
+    int dataDelayMs = 0;             // record each message, then answer its DATA this much later
+    QString greeting{};              // e.g. "421 4.3.2 Service not available", then the close
+    QString replyToDataCommand{};    // the reply to the DATA command itself, e.g. "452 ..."
+    bool dropAfterData = false;      // close the connection after the final "." instead of replying
     bool silentAfterGreeting = false;  // greet, then never answer again
     bool silentAfterData = false;      // never answer the final "."
     bool tlsHandshakeFails = false;    // offer STARTTLS, then answer the handshake with an alert
