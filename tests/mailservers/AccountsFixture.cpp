@@ -35,3 +35,17 @@ bool AddAccount(const QString &name, const QString &host, const QString &port, c
   f.typeIndex = 0;
   return Exec(BuildAccountInsert(f));
 }
+
+void PortTextRows(const char *acceptedColumn) {
+  QTest::addColumn<QString>("port");
+  QTest::addColumn<bool>(acceptedColumn);
+  QTest::newRow("0") << "0" << false;
+  QTest::newRow("1") << "1" << true;
+  QTest::newRow("25") << "25" << true;
+  QTest::newRow("65535") << "65535" << true;
+  QTest::newRow("65536") << "65536" << false;
+  QTest::newRow("105351") << "105351" << false;
+  QTest::newRow("-1") << "-1" << false;
+  QTest::newRow("beyond 64 bits") << "99999999999999999999" << false;
+  QTest::newRow("with a blank") << " 105351" << false;
+}

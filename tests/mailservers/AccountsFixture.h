@@ -38,3 +38,7 @@ QStringList AccountRows();
 bool AddAccount(const QString &name, const QString &host, const QString &port,
                 const QString &user = QStringLiteral("user"),
                 const QString &password = QStringLiteral("secret"), bool login = true);
+
+// The port texts a user may type into an account and whether each is a port (1..65535); the
+// data rows of a test with the columns "port" and the given bool column.
+void PortTextRows(const char *acceptedColumn);

@@ -383,19 +383,7 @@ class TestAccountEditor : public QObject {
     QCOMPARE(c.password->text(), password);  // the field itself keeps it
   }
 
-  void savePortBounds_data() {
-    QTest::addColumn<QString>("port");
-    QTest::addColumn<bool>("saved");
-    QTest::newRow("0") << "0" << false;
-    QTest::newRow("1") << "1" << true;
-    QTest::newRow("25") << "25" << true;
-    QTest::newRow("65535") << "65535" << true;
-    QTest::newRow("65536") << "65536" << false;
-    QTest::newRow("105351") << "105351" << false;
-    QTest::newRow("-1") << "-1" << false;
-    QTest::newRow("beyond 64 bits") << "99999999999999999999" << false;
-    QTest::newRow("with a blank") << " 105351" << false;
-  }
+  void savePortBounds_data() { PortTextRows("saved"); }
   void savePortBounds() {
     QFETCH(QString, port);
     QFETCH(bool, saved);

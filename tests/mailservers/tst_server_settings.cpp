@@ -411,17 +411,7 @@ class TestServerSettings : public QObject {
     ClearRegisteredWindows();
   }
 
-  void postPortBounds_data() {
-    QTest::addColumn<QString>("port");
-    QTest::addColumn<bool>("posted");
-    QTest::newRow("0") << "0" << false;
-    QTest::newRow("1") << "1" << true;
-    QTest::newRow("25") << "25" << true;
-    QTest::newRow("65535") << "65535" << true;
-    QTest::newRow("65536") << "65536" << false;
-    QTest::newRow("105351") << "105351" << false;
-    QTest::newRow("-1") << "-1" << false;
-  }
+  void postPortBounds_data() { PortTextRows("posted"); }
   void postPortBounds() {
     QFETCH(QString, port);
     QFETCH(bool, posted);
@@ -440,8 +430,14 @@ class TestServerSettings : public QObject {
     }
     QCOMPARE(ui.shown.size(), 1);
     QCOMPARE(ui.shown[0].kind, ScriptedInteraction::Kind::Error);
-    QCOMPARE(ui.shown[0].text, QStringLiteral("端口号无效：") + port +
-                                   QStringLiteral("（端口号应为1到65535之间的整数）"));
+    // The field takes integers only; an integer that is no port is refused by the check of ports.
+    bool integer = false;
+    port.toLongLong(&integer);
+    integer = integer && port == port.trimmed();
+    QCOMPARE(ui.shown[0].text,
+             integer ? QStringLiteral("端口号无效：") + port +
+                           QStringLiteral("（端口号应为1到65535之间的整数）")
+                     : QLatin1Char('\'') + port + QStringLiteral("'不是有效的整数值"));
     QCOMPARE(stored, QStringLiteral("25"));
     QVERIFY(Child<QAction>(&window, "ActionPost")->isEnabled());  // still in edit mode
   }
