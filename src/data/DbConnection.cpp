@@ -10,11 +10,39 @@
 namespace {
 QAtomicInt connectionCounter;
 constexpr int kBusyTimeoutMs = 15000;
+
+// What the user can do about an error of the file rather than of a statement; the engine's
+// own words follow for whoever supports them.
+QString FileProblem(int primaryCode) {
+  switch (primaryCode) {
+    case 5:  // SQLITE_BUSY
+    case 6:  // SQLITE_LOCKED
+      return QStringLiteral("数据库文件正被其他程序使用，请稍后再试。");
+    case 8:  // SQLITE_READONLY
+      return QStringLiteral("数据库文件不能写入，请检查程序文件夹和payslip.mdb的写入权限。");
+    case 10:  // SQLITE_IOERR
+      return QStringLiteral("读写数据库文件时磁盘出错，请检查磁盘后再试。");
+    case 11:  // SQLITE_CORRUPT
+    case 26:  // SQLITE_NOTADB
+      return QStringLiteral("数据库文件payslip.mdb已损坏或不是本程序的数据库。");
+    case 13:  // SQLITE_FULL
+      return QStringLiteral("磁盘空间已满，数据库无法写入，请清理磁盘空间后再试。");
+    case 14:  // SQLITE_CANTOPEN
+      return QStringLiteral("无法打开数据库文件，请检查程序文件夹是否存在并可写入。");
+    default:
+      return QString();
+  }
+}
 }  // namespace
 
 QString EngineMessage(const QSqlError &error) {
   const QString db = error.databaseText().trimmed();
-  return db.isEmpty() ? error.driverText().trimmed() : db;
+  const QString engine = db.isEmpty() ? error.driverText().trimmed() : db;
+  bool numeric = false;
+  const int code = error.nativeErrorCode().toInt(&numeric);
+  const QString problem = numeric ? FileProblem(code & 0xFF) : QString();
+  if (problem.isEmpty()) return engine;
+  return problem + QStringLiteral("（") + engine + QStringLiteral("）");
 }
 
 bool ConfigureSqliteConnection(QSqlDatabase &db, QString &errorText) {

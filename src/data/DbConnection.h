@@ -42,6 +42,7 @@ class DbConnection {
 // writer on one connection never blocks readers on another, and a busy timeout for writers.
 bool ConfigureSqliteConnection(QSqlDatabase &db, QString &errorText);
 
-// The engine's own message for an error.
+// The engine's own message for an error; for a fault of the file (full disk, no write access,
+// damaged, in use) first what the user can do about it.
 class QSqlError;
 QString EngineMessage(const QSqlError &error);

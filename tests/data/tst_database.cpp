@@ -15,6 +15,11 @@
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
+QByteArray ReadAll(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QStringList tableNames() {
   QStringList names;
   QString error;
@@ -235,9 +240,33 @@ class TestDatabase : public QObject {
     SetProgramFolderForTesting(folder.file("blocker/sub"));
     QString error;
     QVERIFY(!OpenPayslipDatabase(error));
-    QVERIFY(!error.isEmpty());
-    QVERIFY(error != QStringLiteral("Success"));
+    QVERIFY2(error.startsWith(QStringLiteral("无法创建数据库文件 ")), qPrintable(error));
     QVERIFY(!DataModule1->ADOConnectionAccess.isOpen());
+  }
+
+  void damagedFileIsReported_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("a text file") << QByteArray("姓名,邮箱\n").repeated(500);
+    QByteArray header("SQLite format 3");
+    header.append('\0');
+    QTest::newRow("a header and then nothing") << header + QByteArray(84, '\xff');
+  }
+  void damagedFileIsReported() {
+    QFETCH(QByteArray, content);
+    TestProgramFolder folder;
+    QFile file(folder.file("payslip.mdb"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    SetProgramFolderForTesting(folder.path());
+    QString error;
+    // An existing file is used as it is: the first statement finds out what it holds.
+    QVERIFY(OpenPayslipDatabase(error));
+    QVERIFY(!Exec(QStringLiteral("select count(*) from payslip"), &error));
+    QVERIFY2(
+        error.startsWith(QStringLiteral("数据库文件payslip.mdb已损坏或不是本程序的数据库。（")),
+        qPrintable(error));
+    QCOMPARE(ReadAll(folder.file("payslip.mdb")), content);  // left as it was, for rescue
   }
 
   void foreignThreadUseAborts() {

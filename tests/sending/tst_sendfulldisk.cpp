@@ -94,8 +94,11 @@ void TestSendFullDisk::batchOnAFullDisk() {
   const CliRun full = RunCli(send);
   qInfo("exit %d, stderr: %s", full.status, qPrintable(full.errText().trimmed()));
   QCOMPARE(full.status, 2);
-  // The database's own reason, as the send window shows it; the pass stops there.
-  QCOMPARE(full.errText().trimmed(), QStringLiteral("database or disk is full"));
+  // What the user can do, then the database's own reason, as the send window shows it; the pass
+  // stops there.
+  QCOMPARE(full.errText().trimmed(),
+           QStringLiteral(
+               "磁盘空间已满，数据库无法写入，请清理磁盘空间后再试。（database or disk is full）"));
 
   QCOMPARE(Scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
   const QList<bool> statuses = sendStatuses();
