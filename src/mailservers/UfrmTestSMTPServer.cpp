@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -10,16 +12,12 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "sending/SmtpSecurity.h"
 #include "widgets/Interaction.h"
 #include "widgets/WindowPlacement.h"
-
-namespace {
-// Long enough for a slow server, short enough that the window can never hang.
-constexpr int kConnectTimeoutMs = 15000;
-}  // namespace
 
 TFormTestSMTPServer::TFormTestSMTPServer(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormTestSMTPServer"));
@@ -67,6 +65,7 @@ TFormTestSMTPServer::TFormTestSMTPServer(QWidget *parent) : QDialog(parent) {
 TFormTestSMTPServer::~TFormTestSMTPServer() { closeConnection(); }
 
 bool TFormTestSMTPServer::DoTest() {
+  if (connecting_) return false;  // a second press while the first test still connects
   MemoLog->clear();
   closeConnection();
 
@@ -88,17 +87,15 @@ bool TFormTestSMTPServer::DoTest() {
   socket_ = socket;
   connect(socket, &QTcpSocket::readyRead, this, &TFormTestSMTPServer::IdTelnet1DataAvailable);
 
-  bool connected = false;
-  if (implicitTls) {
-    auto *ssl = static_cast<QSslSocket *>(socket);
-    ssl->connectToHostEncrypted(Host, port);
-    connected = ssl->waitForEncrypted(kConnectTimeoutMs);
-  } else {
-    socket->connectToHost(Host, port);
-    connected = socket->waitForConnected(kConnectTimeoutMs);
-  }
+  QPointer<TFormTestSMTPServer> self(this);
+  const bool connected = waitForConnection(socket, implicitTls, port);
+  if (!self) return false;  // the window was closed while it connected
   if (!connected) {
-    const QString error = socket->errorString();
+    // Stopped, closed or tested again meanwhile: that socket is gone, and nothing is to say.
+    if (socket_ != socket) return false;
+    const QString error = timedOut_ ? QStringLiteral("连接邮件服务器超时（%1秒内没有应答）")
+                                          .arg(qMax(1, ConnectTimeoutMs / 1000))
+                                    : socket->errorString();
     closeConnection();
     Interaction::current().showError(error);
     return false;
@@ -106,6 +103,37 @@ bool TFormTestSMTPServer::DoTest() {
   // Replies that came with the handshake are waiting already.
   if (socket->bytesAvailable() > 0) IdTelnet1DataAvailable();
   return true;
+}
+
+bool TFormTestSMTPServer::waitForConnection(QTcpSocket *socket, bool implicitTls, quint16 port) {
+  // The window thread goes on handling events while a slow server is reached, so the program
+  // repaints and answers; a wait cursor says why nothing else happens yet.
+  QEventLoop loop;
+  connecting_ = &loop;
+  timedOut_ = false;
+  QTimer timer;
+  timer.setSingleShot(true);
+  connect(&timer, &QTimer::timeout, &loop, [this, &loop] {
+    timedOut_ = true;
+    loop.quit();
+  });
+  connect(socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+  if (implicitTls) {
+    auto *ssl = static_cast<QSslSocket *>(socket);
+    connect(ssl, &QSslSocket::encrypted, &loop, &QEventLoop::quit);
+    ssl->connectToHostEncrypted(Host, port);
+  } else {
+    connect(socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+    socket->connectToHost(Host, port);
+  }
+  timer.start(ConnectTimeoutMs);
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  loop.exec();
+  QGuiApplication::restoreOverrideCursor();
+  connecting_ = nullptr;
+  if (timedOut_ || socket_ != socket) return false;
+  return implicitTls ? static_cast<QSslSocket *>(socket)->isEncrypted()
+                     : socket->state() == QAbstractSocket::ConnectedState;
 }
 
 void TFormTestSMTPServer::IdTelnet1DataAvailable() {
@@ -135,6 +163,7 @@ void TFormTestSMTPServer::closeEvent(QCloseEvent *event) {
 }
 
 void TFormTestSMTPServer::closeConnection() {
+  if (connecting_) connecting_->quit();
   if (!socket_) return;
   QTcpSocket *socket = socket_;
   socket_ = nullptr;
@@ -157,12 +186,17 @@ void TFormTestSMTPServer::scrollLogToEnd() {
 }
 
 void RunAccountTest(QWidget *parent, const SmtpTestAccount &account) {
+  // The opener keeps answering while the test connects: a second press waits for the first.
+  static bool running = false;
+  if (running) return;
+  running = true;
   QPointer<TFormTestSMTPServer> window = new TFormTestSMTPServer(parent);
   window->Host = account.host;
   window->Port = account.port;
   window->NeedLogin = account.needLogin;
   window->LoginName = account.loginName;
   window->Password = account.password;
-  if (window->DoTest()) Interaction::current().execModal(window);
+  if (window->DoTest() && window) Interaction::current().execModal(window);
   delete window.data();  // null when it freed itself on closing
+  running = false;
 }

@@ -6,6 +6,7 @@
 #include "SmtpDialogueScript.h"
 
 class QAction;
+class QEventLoop;
 class QPlainTextEdit;
 class QPushButton;
 class QTcpSocket;
@@ -24,15 +25,19 @@ class TFormTestSMTPServer : public QDialog {
   bool NeedLogin = true;
   QString LoginName;
   QString Password;
+  // How long the connection (with its TLS handshake on an implicit-TLS port) may take.
+  int ConnectTimeoutMs = 15000;
 
   // Runs the test command; false when the connection failed (the error was shown in the
-  // general error box via Interaction::current().showError).
+  // general error box via Interaction::current().showError) or the window was closed while it
+  // connected. Events are handled during the wait.
   bool DoTest();
 
  protected:
   void closeEvent(QCloseEvent *event) override;
 
  private:
+  bool waitForConnection(QTcpSocket *socket, bool implicitTls, quint16 port);
   void IdTelnet1DataAvailable();
   void stopTest();
   void closeConnection();
@@ -45,6 +50,8 @@ class TFormTestSMTPServer : public QDialog {
   QPushButton *ButtonTest = nullptr;
   QPushButton *ButtonStop = nullptr;
   QTcpSocket *socket_ = nullptr;
+  QEventLoop *connecting_ = nullptr;  // while DoTest waits for the connection
+  bool timedOut_ = false;
 };
 
 // The account an account window tests.

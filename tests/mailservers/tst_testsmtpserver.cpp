@@ -1,8 +1,10 @@
 #include <QAction>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 #include "mailservers/UfrmTestSMTPServer.h"
 #include "sending/SmtpSecurity.h"
@@ -60,6 +62,8 @@ class TestTestSmtpServer : public QObject {
   void retestClearsTheLogAndReconnects();
   void stopClosesTheConnectionAndTheWindow();
   void portUsesItsLow16Bits();
+  void slowHandshakeKeepsTheEventsFlowing_data();
+  void slowHandshakeKeepsTheEventsFlowing();
   void againstAiosmtpd_data();
   void againstAiosmtpd();
 };
@@ -251,6 +255,46 @@ void TestTestSmtpServer::portUsesItsLow16Bits() {
   QTRY_COMPARE(server.lines(), QStringList{"HELO /EHLO"});
   window->close();
   QTRY_VERIFY(window.isNull());
+}
+
+void TestTestSmtpServer::slowHandshakeKeepsTheEventsFlowing_data() {
+  QTest::addColumn<bool>("closeWhileConnecting");
+  QTest::newRow("time-out") << false;
+  QTest::newRow("window closed meanwhile") << true;
+}
+
+// A server on an implicit-TLS port that accepts and never answers the handshake: while the
+// window waits, timers and other events of the window thread go on.
+void TestTestSmtpServer::slowHandshakeKeepsTheEventsFlowing() {
+  QFETCH(bool, closeWhileConnecting);
+  ScriptedInteraction interaction;
+  QTcpServer silent;
+  QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+  SetImplicitTlsPortForTesting(silent.serverPort());
+  QPointer<TFormTestSMTPServer> window = makeWindow(silent.serverPort());
+  window->ConnectTimeoutMs = closeWhileConnecting ? 20000 : 1500;
+  int ticks = 0;
+  QTimer ticker;
+  connect(&ticker, &QTimer::timeout, [&] {
+    if (++ticks == 10 && closeWhileConnecting) window->close();
+  });
+  ticker.start(50);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  const bool connected = window->DoTest();
+  SetImplicitTlsPortForTesting(0);
+  QVERIFY(!connected);
+  QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+  if (closeWhileConnecting) {
+    QVERIFY(elapsed.elapsed() < 10000);
+    QVERIFY(interaction.shown.isEmpty());
+    QTRY_VERIFY(window.isNull());
+    return;
+  }
+  QCOMPARE(interaction.shown.size(), 1);
+  QCOMPARE(interaction.shown.at(0).kind, ScriptedInteraction::Kind::Error);
+  QCOMPARE(interaction.shown.at(0).text, QStringLiteral("连接邮件服务器超时（1秒内没有应答）"));
+  delete window.data();
 }
 
 void TestTestSmtpServer::againstAiosmtpd_data() {
