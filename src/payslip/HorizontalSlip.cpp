@@ -21,21 +21,15 @@ QString BuildHorizontalSlip(const SpreadsheetInstance &excel, int firstDataRowNu
       u"<body><table border=\"1\">";
   for (int r = 1; r <= headerRows; ++r) {
     out += u"\r<tr>";
-    for (int c = 1; c <= columns; ++c) {
-      if (!shown(c)) continue;
-      const slip::Cell cell = slip::ReadCell(sheet, r, c);
-      if (cell.leftOut()) continue;
-      slip::AppendHeaderCell(out, cell, cell.area.columns, cell.area.rows, false);
-    }
+    slip::ForEachCellOfRow(sheet, r, columns, [&](int c, const slip::Cell &cell) {
+      if (shown(c)) slip::AppendHeaderCell(out, cell, cell.area.columns, cell.area.rows, false);
+    });
     out += u"\r</tr>";
   }
   out += u"<tr>";
-  for (int c = 1; c <= columns; ++c) {
-    if (!shown(c)) continue;
-    const slip::Cell cell = slip::ReadCell(sheet, row, c);
-    if (cell.leftOut()) continue;
-    slip::AppendEmployeeCell(out, cell, cell.area.columns, cell.area.rows);
-  }
+  slip::ForEachCellOfRow(sheet, row, columns, [&](int c, const slip::Cell &cell) {
+    if (shown(c)) slip::AppendEmployeeCell(out, cell, cell.area.columns, cell.area.rows);
+  });
   out += u"</tr></table><br><hr/>";
   slip::AppendTail(out, footerLines, adText);
   return out;

@@ -22,6 +22,18 @@ void appendNumber(QString &out, int value) {
 
 QStringView Cell::trimmed() const { return TrimmedView(text); }
 
+const std::vector<int> &StoredRowsByColumn::rows(int column) const {
+  if (rows_.empty()) {
+    rows_.resize(static_cast<size_t>(std::max(0, lastColumn_)) + 1);
+    // Cells come in row-major order, so each column's rows come out ascending.
+    for (const Worksheet::Entry &e : sheet_.cells()) {
+      if (e.row > lastRow_) break;
+      if (e.column <= lastColumn_) rows_[static_cast<size_t>(e.column)].push_back(e.row);
+    }
+  }
+  return rows_[static_cast<size_t>(column)];
+}
+
 Cell ReadCell(const Worksheet &sheet, int row, int column) {
   return Cell{CellValueText(sheet, sheet.value(row, column)), sheet.mergeArea(row, column)};
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <vector>
 
 #include "workbook/Worksheet.h"
 
@@ -17,6 +19,70 @@ struct Cell {
   bool leftOut() const { return area.merged() && trimmed().isEmpty(); }
 };
 Cell ReadCell(const Worksheet &sheet, int row, int column);
+
+// The header walks. A position outside a merged block always makes a table cell; inside one
+// only a position with text of its own does. So a block is passed over at once, at the cost of
+// the cells stored in it: a block across the whole sheet costs no more than a small one.
+
+// visit(column, cell) for the cells of row in columns 1..lastColumn, left to right.
+template <typename Visit>
+void ForEachCellOfRow(const Worksheet &sheet, int row, int lastColumn, Visit visit) {
+  const auto stored = sheet.rowCells(row);
+  for (int c = 1; c <= lastColumn;) {
+    const MergeArea area = sheet.mergeArea(row, c);
+    if (!area.merged()) {
+      visit(c, ReadCell(sheet, row, c));
+      ++c;
+      continue;
+    }
+    const int end = std::min(area.right(), lastColumn);
+    auto e =
+        std::lower_bound(stored.begin(), stored.end(), c,
+                         [](const Worksheet::Entry &x, int column) { return x.column < column; });
+    for (; e != stored.end() && e->column <= end; ++e) {
+      const Cell cell = ReadCell(sheet, row, e->column);
+      if (!cell.leftOut()) visit(e->column, cell);
+    }
+    c = end + 1;
+  }
+}
+
+// The rows of the cells stored in rows 1..lastRow, per column, for walks down a column; made on
+// the first question, which only a merged block asks.
+class StoredRowsByColumn {
+ public:
+  StoredRowsByColumn(const Worksheet &sheet, int lastRow, int lastColumn)
+      : sheet_(sheet), lastRow_(lastRow), lastColumn_(lastColumn) {}
+  const std::vector<int> &rows(int column) const;
+
+ private:
+  const Worksheet &sheet_;
+  int lastRow_;
+  int lastColumn_;
+  mutable std::vector<std::vector<int>> rows_;
+};
+
+// visit(row, cell) for the cells of column in rows 1..lastRow, top to bottom.
+template <typename Visit>
+void ForEachCellOfColumn(const Worksheet &sheet, const StoredRowsByColumn &stored, int column,
+                         int lastRow, Visit visit) {
+  for (int r = 1; r <= lastRow;) {
+    const MergeArea area = sheet.mergeArea(r, column);
+    if (!area.merged()) {
+      visit(r, ReadCell(sheet, r, column));
+      ++r;
+      continue;
+    }
+    const int end = std::min(area.bottom(), lastRow);
+    const std::vector<int> &rows = stored.rows(column);
+    for (auto it = std::lower_bound(rows.begin(), rows.end(), r); it != rows.end() && *it <= end;
+         ++it) {
+      const Cell cell = ReadCell(sheet, *it, column);
+      if (!cell.leftOut()) visit(*it, cell);
+    }
+    r = end + 1;
+  }
+}
 
 // Room for the whole document, so that it is written without reallocation in the usual case.
 qsizetype EstimatedSize(qsizetype cellCount, const QStringList &footerLines, const QString &adText);

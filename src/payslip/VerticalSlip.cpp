@@ -12,6 +12,7 @@ QString BuildVerticalSlip(const SpreadsheetInstance &excel, int firstDataRowNumb
   const int columns = excel.usedLastColumn();
   const int headerRows = std::max(0, firstDataRowNumber - 1);
   const QString adText = ReadAdText(programFolder);
+  const slip::StoredRowsByColumn stored(sheet, headerRows, columns);
 
   QString out;
   out.reserve(slip::EstimatedSize(qsizetype{headerRows + 1} * columns, footerLines, adText));
@@ -23,12 +24,10 @@ QString BuildVerticalSlip(const SpreadsheetInstance &excel, int firstDataRowNumb
     if (!showEmail && c == emailColumnNumber) continue;
     out += u"<tr>";
     // Rows and columns swap: a block's height becomes its colspan, its width its rowspan.
-    for (int r = 1; r <= headerRows; ++r) {
-      const slip::Cell cell = slip::ReadCell(sheet, r, c);
-      if (cell.leftOut()) continue;
+    slip::ForEachCellOfColumn(sheet, stored, c, headerRows, [&](int, const slip::Cell &cell) {
       // A header spanning several table rows is set one character per line.
       slip::AppendHeaderCell(out, cell, cell.area.rows, cell.area.columns, cell.area.columns > 1);
-    }
+    });
     const slip::Cell cell = slip::ReadCell(sheet, row, c);
     // A left-out employee cell leaves the row open: the next <tr> closes it.
     if (cell.leftOut()) continue;

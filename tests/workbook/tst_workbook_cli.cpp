@@ -92,6 +92,38 @@ class TestWorkbookCli : public QObject {
     QVERIFY(run.out.contains("Chen Qi"));
   }
 
+  // A header block across the whole sheet above the one employee row: the payslip holds the
+  // block once and a table row per header row (or, upright, per column), nothing per position.
+  void renderUnderAWholeSheetHeaderBlock_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<qsizetype>("tableRows");
+    QTest::newRow("horizontal") << QStringList()
+                                << QByteArray(
+                                       "<th colspan=\"16383\" rowspan=\"1048576\">工资表</th>")
+                                << qsizetype{1048576};
+    QTest::newRow("vertical") << QStringList{QStringLiteral("--vertical")}
+                              << QByteArray(
+                                     "<th colspan=\"1048576\" rowspan=\"16383\"><div "
+                                     "class=\"shuli\">工资表</div></th>")
+                              << qsizetype{16383};
+  }
+  void renderUnderAWholeSheetHeaderBlock() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, block);
+    QFETCH(qsizetype, tableRows);
+    const CliRun run = RunCli(QStringList{QStringLiteral("render"),
+                                          FixturePath(QStringLiteral("tall_header.xlsx")),
+                                          QStringLiteral("--sheet"), QStringLiteral("1"),
+                                          QStringLiteral("--row"), QStringLiteral("1048576")} +
+                              options);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out.count(block), qsizetype{1});
+    QCOMPARE(run.out.count("<th"), qsizetype{1});
+    QCOMPARE(run.out.count("<tr>"), tableRows);
+  }
+
   // Cut copies of the sample make libgsf assert on damaged sector chains; the user sees only
   // our reason.
   void damagedXlsLeavesOnlyOurReasonOnStderr() {
