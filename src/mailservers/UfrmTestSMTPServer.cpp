@@ -108,13 +108,15 @@ bool TFormTestSMTPServer::DoTest() {
 bool TFormTestSMTPServer::waitForConnection(QTcpSocket *socket, bool implicitTls, quint16 port) {
   // The window thread goes on handling events while a slow server is reached, so the program
   // repaints and answers; a wait cursor says why nothing else happens yet.
+  // The window may be closed and freed while it waits: nothing of it is touched after that.
+  QPointer<TFormTestSMTPServer> self(this);
   QEventLoop loop;
   connecting_ = &loop;
   timedOut_ = false;
   QTimer timer;
   timer.setSingleShot(true);
-  connect(&timer, &QTimer::timeout, &loop, [this, &loop] {
-    timedOut_ = true;
+  connect(&timer, &QTimer::timeout, &loop, [self, &loop] {
+    if (self) self->timedOut_ = true;
     loop.quit();
   });
   connect(socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
@@ -130,6 +132,7 @@ bool TFormTestSMTPServer::waitForConnection(QTcpSocket *socket, bool implicitTls
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   loop.exec();
   QGuiApplication::restoreOverrideCursor();
+  if (!self) return false;
   connecting_ = nullptr;
   if (timedOut_ || socket_ != socket) return false;
   return implicitTls ? static_cast<QSslSocket *>(socket)->isEncrypted()

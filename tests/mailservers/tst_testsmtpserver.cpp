@@ -258,15 +258,17 @@ void TestTestSmtpServer::portUsesItsLow16Bits() {
 }
 
 void TestTestSmtpServer::slowHandshakeKeepsTheEventsFlowing_data() {
-  QTest::addColumn<bool>("closeWhileConnecting");
-  QTest::newRow("time-out") << false;
-  QTest::newRow("window closed meanwhile") << true;
+  QTest::addColumn<int>("ending");  // 0: the time-out, 1: the window closed, 2: freed
+  QTest::newRow("time-out") << 0;
+  QTest::newRow("window closed meanwhile") << 1;
+  QTest::newRow("window freed meanwhile, as with its opener") << 2;
 }
 
 // A server on an implicit-TLS port that accepts and never answers the handshake: while the
 // window waits, timers and other events of the window thread go on.
 void TestTestSmtpServer::slowHandshakeKeepsTheEventsFlowing() {
-  QFETCH(bool, closeWhileConnecting);
+  QFETCH(int, ending);
+  const bool closeWhileConnecting = ending != 0;
   ScriptedInteraction interaction;
   QTcpServer silent;
   QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
@@ -276,7 +278,9 @@ void TestTestSmtpServer::slowHandshakeKeepsTheEventsFlowing() {
   int ticks = 0;
   QTimer ticker;
   connect(&ticker, &QTimer::timeout, [&] {
-    if (++ticks == 10 && closeWhileConnecting) window->close();
+    if (++ticks != 10 || !window) return;
+    if (ending == 1) window->close();
+    if (ending == 2) delete window.data();
   });
   ticker.start(50);
   QElapsedTimer elapsed;
