@@ -8,7 +8,7 @@ TEST_FLAGS ?= -DKORVANE_WERROR=ON
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_SECONDS ?= 20
 
-.PHONY: all deps configure build run test format format-check sanitize-test bench package clean
+.PHONY: all deps configure build run test format format-check sanitize-build sanitize-test bench package clean
 
 all: build
 
@@ -36,12 +36,15 @@ format:
 format-check: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
-# Reader tests under the sanitizers, then each fuzz target for FUZZ_SECONDS from the fixtures.
-sanitize-test: deps
+# The core, its reader tests and the fuzz targets, clang with ASan + UBSan.
+sanitize-build: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DKORVANE_BUILD_UI=OFF -DKORVANE_SANITIZE=ON $(TEST_FLAGS) -DKORVANE_FUZZ=ON -DKORVANE_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target reader-checks
+
+# Reader tests under the sanitizers, then each fuzz target for FUZZ_SECONDS from the fixtures.
+sanitize-test: sanitize-build
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -L 'reader|fuzz'
 
 bench: build
