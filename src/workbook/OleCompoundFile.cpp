@@ -28,7 +28,10 @@ void RouteGLibLog() {
   std::call_once(once, [] {
     const auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
                                        G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
-    for (const char *domain : {"libgsf", "libgsf:msole", "libgsf:utils", "GLib-GObject", "GLib"})
+    // Part of libgsf logs without a domain (a child it cannot read: "Unable to get child[0]
+    // for infile ..."): nullptr is GLib's default domain.
+    for (const char *domain : {static_cast<const char *>(nullptr), "libgsf", "libgsf:msole",
+                               "libgsf:utils", "GLib-GObject", "GLib"})
       g_log_set_handler(
           domain, levels,
           [](const gchar *logDomain, GLogLevelFlags level, const gchar *message, gpointer) {

@@ -14,7 +14,17 @@
 #include "support/TestPaths.h"
 #include "workbook/WorkbookErrors.h"
 
-namespace {}  // namespace
+namespace {
+// What `cells` on a damaged .xls prints: the open error with one of our reasons, nothing of
+// libgsf or GLib.
+bool OnlyOurReason(const CliRun &run, const QString &path) {
+  const QString expected = QStringLiteral("打开文件:") + path + QStringLiteral("出错!");
+  const QStringList ours = {ReasonDamaged(), ReasonNotAWorkbook(), ReasonCannotRead()};
+  return std::any_of(ours.begin(), ours.end(), [&](const QString &reason) {
+    return run.err == (expected + reason + QLatin1Char('\n')).toUtf8();
+  });
+}
+}  // namespace
 
 class TestWorkbookCli : public QObject {
   Q_OBJECT
@@ -139,14 +149,18 @@ class TestWorkbookCli : public QObject {
       cut.close();
       const CliRun run = RunCli({QStringLiteral("cells"), path});
       QCOMPARE(run.status, 2);
-      const QString expected = QStringLiteral("打开文件:") + path + QStringLiteral("出错!");
-      const QStringList ours = {ReasonDamaged(), ReasonNotAWorkbook(), ReasonCannotRead()};
-      QVERIFY2(std::any_of(ours.begin(), ours.end(),
-                           [&](const QString &reason) {
-                             return run.err == (expected + reason + QLatin1Char('\n')).toUtf8();
-                           }),
-               run.err.constData());
+      QVERIFY2(OnlyOurReason(run, path), run.err.constData());
     }
+  }
+
+  // A compound file cut inside its mini-stream allocation table (found by fuzzing): libgsf
+  // logs, without a log domain, that it cannot open the workbook stream.
+  void unreadableCompoundChildLeavesOnlyOurReasonOnStderr() {
+    const QString path =
+        SourceDir() + QStringLiteral("/tests/workbook/fuzz/xls-seeds/unreadable_child.xls");
+    const CliRun run = RunCli({QStringLiteral("cells"), path});
+    QCOMPARE(run.status, 2);
+    QVERIFY2(OnlyOurReason(run, path), run.err.constData());
   }
 };
 
