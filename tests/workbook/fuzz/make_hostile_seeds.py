@@ -84,7 +84,9 @@ def ods_cell(paragraphs):
 def main():
     out = os.path.join(HERE, 'hostile-seeds')
     os.makedirs(out, exist_ok=True)
-    path = lambda name: os.path.join(out, name)  # noqa: E731
+
+    def path(name):
+        return os.path.join(out, name)
 
     write_xlsx(path('long_number.xlsx'),
                sheet_xml([(1, ['<c r="A1"><v>' + '0' * 40000 + '</v></c>'])]))
