@@ -28,18 +28,13 @@ sys.path.insert(0, os.path.join(HERE, '..', 'fixtures'))
 from make_hostile_fixtures import (CONTENT_TYPES, MAIN_NS, PACKAGE_RELS,  # noqa: E402
                                    PLAIN_WORKBOOK, REL_NS, STYLES, sheet_xml, text_cell,
                                    write_zip)
+from make_hostile_fixtures import WORKBOOK_RELS as FIXTURE_WORKBOOK_RELS  # noqa: E402
 
 CELL_CHARS = 32767
 
-WORKBOOK_RELS = (
-    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-    '<Relationship Id="rId1" '
-    'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" '
-    'Target="worksheets/sheet1.xml"/>'
-    '<Relationship Id="rId2" '
-    'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" '
-    'Target="styles.xml"/>'
+# The fixtures' workbook relationships and one to the shared strings.
+WORKBOOK_RELS = FIXTURE_WORKBOOK_RELS.replace(
+    '</Relationships>',
     '<Relationship Id="rId3" '
     'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" '
     'Target="sharedStrings.xml"/></Relationships>')
