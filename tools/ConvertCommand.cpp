@@ -10,6 +10,7 @@
 #include "data/Data.h"
 #include "data/ProgramFolder.h"
 #include "payslip/FooterFile.h"
+#include "payslip/LayoutBounds.h"
 #include "payslip/MassIniTitle.h"
 #include "payslip/SheetConversion.h"
 #include "workbook/SheetLayout.h"
@@ -134,6 +135,16 @@ int RunConvertCommand(const QStringList &args) {
                                                 QFileInfo(options.file).completeBaseName());
   const qint64 analysisNs = clock.nsecsElapsed();
 
+  // A row or column outside the used range would convert nothing (or read nothing) silently.
+  if (options.firstDataRow > 0) {
+    const QString outside = FirstDataRowOutOfRange(options.firstDataRow, layout.MaxRowNumber);
+    if (!outside.isEmpty()) return Fail(QStringLiteral("--first-data-row: ") + outside);
+  }
+  if (options.nameColumn > 0) {
+    const QString outside = NameColumnOutOfRange(options.nameColumn, excel->usedLastColumn());
+    if (!outside.isEmpty()) return Fail(QStringLiteral("--name-col: ") + outside);
+  }
+
   ConversionOptions conversionOptions;
   conversionOptions.FirstDataRowNumber =
       options.firstDataRow > 0 ? options.firstDataRow : layout.FirstDataRowNumber;
@@ -158,14 +169,11 @@ int RunConvertCommand(const QStringList &args) {
                       .replace(QLatin1Char('\r'), QLatin1Char('\n')) +
                   QStringLiteral("\n(--allow-large converts anyway)"));
   }
-  {
-    DbQuery query(connection);
-    if (!SqlExec(QStringLiteral("delete from payslip"), query, errorText))
-      return Fail(QStringLiteral("清空数据库错误：") + errorText);
-  }
-
+  // The old batch goes in the transaction that stores the new one: a failure keeps it whole.
   ConversionResult result;
-  if (!conversion.run(nullptr, result)) {
+  if (!conversion.replaceBatch(nullptr, result)) {
+    if (result.refused) return Fail(result.errorText);
+    if (result.emptyingFailed) return Fail(QStringLiteral("清空数据库错误：") + result.errorText);
     return Fail(QStringLiteral("发生系统错误！无法写入发送数据库,无法发送邮件！") +
                 result.errorText);
   }

@@ -5,6 +5,7 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "data/ProgramFolder.h"
+#include "payslip/LayoutBounds.h"
 #include "payslip/PayslipBuilder.h"
 #include "workbook/SheetLayout.h"
 #include "workbook/WorkbookAccess.h"
@@ -93,6 +94,10 @@ int RunRenderCommand(const QStringList &args) {
   if (detectedFirstRow == 0)
     return Fail(QStringLiteral("worksheet %1 holds no e-mail address").arg(options.sheet));
   const int firstDataRow = options.firstDataRow > 0 ? options.firstDataRow : detectedFirstRow;
+  // Every row above the first data row is a header row: a row past the sheet would build
+  // millions of empty ones.
+  const QString outside = FirstDataRowOutOfRange(firstDataRow, excel->usedLastRow());
+  if (!outside.isEmpty()) return Fail(QStringLiteral("--first-data-row: ") + outside);
   // A row outside the sheet's rows, or one without an address, is no employee's payslip.
   if (options.row > excel->usedLastRow())
     return Fail(QStringLiteral("row %1 lies below the last used row %2 of worksheet %3")

@@ -166,7 +166,9 @@ int RunSendCommand(const QStringList &args) {
   QObject::connect(&engine, &SendEngine::message, say);
   QObject::connect(&engine, &SendEngine::finished,
                    [&result](const SendPassResult &r) { result = r; });
-  engine.start(list, options);
+  // No read of ours stays open across the pass (see SendEngine::start).
+  query.close();
+  if (engine.start(list, options) == SendEngine::Start::Refused) return Fail(engine.refusal());
   if (result.recordFailed) return Fail(result.recordError);
   say(SendTexts::EndOfPass(result.sent, result.failed));
   return result.failed > 0 ? 1 : 0;

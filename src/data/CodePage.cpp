@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <QStringDecoder>
 #include <cerrno>
 #include <vector>
 
@@ -56,5 +57,15 @@ QString DecodeTextFile(const QByteArray &bytes) {
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(body.constData()),
                               body.size() / 2);
   }
+  return FromAnsiCodePage(bytes);
+}
+
+QString DecodeUtf8OrCodePage(const QByteArray &bytes) {
+  if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
+      bytes.startsWith("\xFE\xFF"))
+    return DecodeTextFile(bytes);
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8.decode(bytes);
+  if (!utf8.hasError()) return text;
   return FromAnsiCodePage(bytes);
 }

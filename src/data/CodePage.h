@@ -11,3 +11,8 @@ QByteArray ToAnsiCodePage(const QString &text);
 // Decodes a text file's bytes: a byte-order mark selects UTF-8, UTF-16LE or UTF-16BE (and is
 // dropped); without one the bytes are read in the 8-bit code page.
 QString DecodeTextFile(const QByteArray &bytes);
+
+// Decodes a settings file that older installations wrote in the 8-bit code page and ours write
+// in UTF-8: a byte-order mark decides as above; otherwise the bytes are UTF-8 when they are
+// valid UTF-8, else the 8-bit code page. Chinese text in GB18030 is almost never valid UTF-8.
+QString DecodeUtf8OrCodePage(const QByteArray &bytes);

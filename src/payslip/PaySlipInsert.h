@@ -13,7 +13,8 @@ class PaySlipInsert {
   explicit PaySlipInsert(DbQuery &query) : query_(query) {}
 
   // Stores the row: f1, f2, f3 are the untrimmed texts of columns 1, nameColumn and 3 (a name
-  // column outside the sheet reads empty), email_address the address, html_str the document.
+  // column outside the sheet reads empty), each cut to its first 50 characters; email_address
+  // the address, html_str the document.
   // Error text: the database's message.
   bool save(const SpreadsheetInstance &sheet, int row, int nameColumn, const QString &address,
             const QString &document, QString &errorText);

@@ -9,7 +9,8 @@ class SpreadsheetInstance;
 
 // One employee row of the active worksheet as a complete HTML payslip: the header rows
 // 1..firstDataRowNumber-1 and the row, then the footer lines and the advertisement block of
-// programFolder's ad.txt. Texts go in unescaped; the e-mail column is left out unless showEmail.
+// programFolder's ad.txt. Cell texts are HTML-escaped (they show as the cell shows them); the
+// footer lines and the advertisement are markup. The e-mail column is left out unless showEmail.
 
 // Header rows on top, the employee row below (横向).
 QString BuildHorizontalSlip(const SpreadsheetInstance &excel, int firstDataRowNumber, int row,

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include "FooterFile.h"
+#include "LayoutBounds.h"
+#include "MassIniTitle.h"
 #include "SheetConversion.h"
 #include "UfrmReadASheetAndSendIt.h"
 #include "data/Data.h"
@@ -44,7 +46,15 @@ void TFormReadASheetAndSendIt::sendPayslips() {
     EditNameCol->setFocus();
     return;
   }
-  if (!prepareBatch()) return;
+  const QString outside = NameColumnOutOfRange(nameColumn(), AnExcel->usedLastColumn());
+  if (!outside.isEmpty()) {
+    message(outside);
+    EditNameCol->setFocus();
+    return;
+  }
+  // Until this window has converted its sheet, the table holds the batch of an earlier one: a
+  // conversion replaces it, and only a conversion that succeeds.
+  const bool keep = converted_ && keepBatch();
 
   ShowProgress(QStringLiteral("正在计算需要发送的邮件数量"));
   QString errorText;
@@ -54,7 +64,7 @@ void TFormReadASheetAndSendIt::sendPayslips() {
     return;
   }
   int rowsWithoutAddress = 0;
-  const bool convert = inBatch == 0;
+  const bool convert = !keep || inBatch == 0;
   if (convert && !convertSheet(rowsWithoutAddress)) return;
   handOver(rowsWithoutAddress, convert ? -1 : inBatch);
 
@@ -67,23 +77,18 @@ void TFormReadASheetAndSendIt::sendPayslips() {
     close();
 }
 
-// Keeps a partly sent batch when the user wants to go on with it, else empties the batch.
-bool TFormReadASheetAndSendIt::prepareBatch() {
+// This window's own batch, part of it sent: true when the user wants to go on with it. A batch
+// of which nothing was sent is converted anew without asking.
+bool TFormReadASheetAndSendIt::keepBatch() {
   int total = 0;
   if (!count(QStringLiteral("select count(*) from payslip"), total)) total = 0;
   int unsent = 0;
   if (!count(QStringLiteral("select count(*) from payslip where send_status=false"), unsent))
     return true;  // nothing known about the batch: leave it as it is
-  if (unsent < total && Interaction::current().confirm(
-                            QStringLiteral("上次发送有未成功邮件，接着按上次状态发送吗？"),
-                            QString(), Interaction::Icon::Question, Interaction::Buttons::YesNo))
-    return true;
-  QString errorText;
-  if (!ClearPaySlips(errorText)) {
-    message(QStringLiteral("发生系统错误：") + errorText);
-    return false;
-  }
-  return true;
+  sharedQuery().close();
+  return unsent < total && Interaction::current().confirm(
+                               QStringLiteral("上次发送有未成功邮件，接着按上次状态发送吗？"),
+                               QString(), Interaction::Icon::Question, Interaction::Buttons::YesNo);
 }
 
 bool TFormReadASheetAndSendIt::convertSheet(int &rowsWithoutAddress) {
@@ -100,7 +105,7 @@ bool TFormReadASheetAndSendIt::convertSheet(int &rowsWithoutAddress) {
   setConverting(true);
   lastPaint_.invalidate();
   ConversionResult result;
-  const bool stored = conversion.run(
+  const bool stored = conversion.replaceBatch(
       [this](ConversionStep step, int row, const QString &address) {
         CurrentRowNumber = row;
         if (lastPaint_.isValid() && lastPaint_.elapsed() < kPaintIntervalMs) return;
@@ -113,10 +118,17 @@ bool TFormReadASheetAndSendIt::convertSheet(int &rowsWithoutAddress) {
   setConverting(false);
   if (!stored) {
     setBusy(false);
-    message(QStringLiteral("发生系统错误！无法写入发送数据库,无法发送邮件！") + result.errorText);
+    message(result.refused ? result.errorText
+                           : QStringLiteral("发生系统错误！无法写入发送数据库,无法发送邮件！") +
+                                 result.errorText);
     return false;
   }
+  converted_ = true;
   rowsWithoutAddress = result.rowsWithoutAddress;
+  // The batch's subject goes with it: a pass continued after a crash must not take an older one.
+  QString errorText;
+  if (!WriteMassIniTitle(ProgramFolder(), LabeledEditEmailTitle->text(), errorText))
+    message(QStringLiteral("发生系统错误：") + errorText);
   return true;
 }
 

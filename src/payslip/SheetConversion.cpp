@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 
+#include "LayoutBounds.h"
 #include "PayslipBuilder.h"
 #include "data/DbConnection.h"
 #include "workbook/EmailAddress.h"
@@ -93,16 +94,31 @@ QString SheetConversion::buildDocument(int row) const {
 }
 
 qsizetype SheetConversion::firstPayslipBytes() const {
-  if (options_.FirstDataRowNumber > options_.MaxRowNumber) return 0;
+  if (!FirstDataRowOutOfRange(options_.FirstDataRowNumber, options_.MaxRowNumber).isEmpty())
+    return 0;
   return buildDocument(options_.FirstDataRowNumber).toUtf8().size();
 }
 
 bool SheetConversion::run(const ConversionProgress &progress, ConversionResult &result) {
+  return convert(false, progress, nullptr, result);
+}
+
+bool SheetConversion::replaceBatch(const ConversionProgress &progress, ConversionResult &result,
+                                   const BatchCheck &check) {
+  return convert(true, progress, check, result);
+}
+
+bool SheetConversion::convert(bool replace, const ConversionProgress &progress,
+                              const BatchCheck &check, ConversionResult &result) {
   result = ConversionResult();
   result.rowCount = options_.MaxRowNumber - options_.FirstDataRowNumber + 1;
-  auto report = [&](ConversionStep step, int row, const QString &address) {
-    if (progress) progress(step, row, address);
-  };
+  const QString outside =
+      FirstDataRowOutOfRange(options_.FirstDataRowNumber, options_.MaxRowNumber);
+  if (!outside.isEmpty()) {
+    result.refused = true;
+    result.errorText = outside;
+    return false;
+  }
 
   QString errorText;
   if (!connection_.ensureOpen(errorText)) {
@@ -115,8 +131,45 @@ bool SheetConversion::run(const ConversionProgress &progress, ConversionResult &
     result.errorText = EngineMessage(db.lastError());
     return false;
   }
+  auto rollBack = [&] {
+    query_.close();
+    db.rollback();
+    result.storedRows = 0;
+    return false;
+  };
+  if (replace && !query_.exec(QStringLiteral("delete from payslip"), errorText)) {
+    result.emptyingFailed = true;
+    result.errorText = errorText;
+    return rollBack();
+  }
 
-  bool stored = true;
+  const bool stored = storeRows(progress, result);
+  if (replace && !stored) return rollBack();
+  if (stored && check && !check(result.errorText)) {
+    result.refused = true;
+    return rollBack();
+  }
+
+  // Appending, also after a failing row: the payslips stored before it stay in the batch.
+  QElapsedTimer clock;
+  clock.start();
+  query_.close();
+  const bool committed = db.commit();
+  result.storeNs += clock.nsecsElapsed();
+  if (!committed) {
+    const QString commitError = EngineMessage(db.lastError());
+    rollBack();
+    result.errorText = stored ? commitError : result.errorText;
+    return false;
+  }
+  return stored;
+}
+
+bool SheetConversion::storeRows(const ConversionProgress &progress, ConversionResult &result) {
+  auto report = [&](ConversionStep step, int row, const QString &address) {
+    if (progress) progress(step, row, address);
+  };
+  QString errorText;
   QElapsedTimer clock;
   for (int row = options_.FirstDataRowNumber; row <= options_.MaxRowNumber; ++row) {
     report(ConversionStep::Parsing, row, QString());
@@ -135,27 +188,15 @@ bool SheetConversion::run(const ConversionProgress &progress, ConversionResult &
     result.buildNs += clock.nsecsElapsed();
     report(ConversionStep::Storing, row, address);
     clock.start();
-    stored = insert_.save(sheet_, row, options_.NameColumnNumber, address, document, errorText);
+    const bool stored =
+        insert_.save(sheet_, row, options_.NameColumnNumber, address, document, errorText);
     result.storeNs += clock.nsecsElapsed();
     if (!stored) {
       result.failedRow = row;
       result.errorText = errorText;
-      break;
+      return false;
     }
     ++result.storedRows;
   }
-
-  // Also after a failing row: the payslips stored before it stay in the batch.
-  clock.start();
-  query_.close();
-  const bool committed = db.commit();
-  result.storeNs += clock.nsecsElapsed();
-  if (!committed) {
-    const QString commitError = EngineMessage(db.lastError());
-    db.rollback();
-    result.storedRows = 0;
-    result.errorText = stored ? commitError : result.errorText;
-    return false;
-  }
-  return stored;
+  return true;
 }

@@ -37,10 +37,12 @@ using ConversionProgress =
     std::function<void(ConversionStep step, int row, const QString &address)>;
 
 struct ConversionResult {
-  int rowCount = 0;            // N: the rows from the first data row to the last, maybe <= 0
+  int rowCount = 0;            // N: the rows from the first data row to the last
   int rowsWithoutAddress = 0;  // K
   int storedRows = 0;
-  int failedRow = 0;  // the row that could not be stored, 0 when none
+  int failedRow = 0;            // the row that could not be stored, 0 when none
+  bool refused = false;         // the layout or the batch check refused it; nothing was changed
+  bool emptyingFailed = false;  // the old batch could not be deleted; nothing was changed
   QString errorText;
   // Time spent building documents (address search, cell texts, builder) and storing them.
   qint64 buildNs = 0;
@@ -58,10 +60,14 @@ QString LargePayslipQuestion(const SpreadsheetInstance &sheet, int row, qsizetyp
 // "A", "Z", "AA", … "XFD".
 QString ColumnLetters(int column);
 
+// Called inside the conversion's transaction once every row is stored (the new rows are visible
+// on the conversion's connection): false, with a reason, refuses the batch.
+using BatchCheck = std::function<bool(QString &reason)>;
+
 // Converts the employee rows of the active worksheet into the payslip batch: every row from
 // the first data row to the last that holds an address becomes one payslip row of the table
-// payslip. The batch is written in one transaction on the given connection; when a row cannot
-// be stored, the rows before it are committed and stay in the batch.
+// payslip, in one transaction on the given connection. A first data row outside the sheet's
+// used rows is refused before anything is read or written.
 class SheetConversion {
  public:
   SheetConversion(const SpreadsheetInstance &sheet, ConversionOptions options,
@@ -75,11 +81,21 @@ class SheetConversion {
   // 0 when there is no data row.
   qsizetype firstPayslipBytes() const;
 
-  // Converts and stores every row. False when a row could not be stored (or the batch could
-  // not be committed); result says how far it came.
+  // Converts and stores every row beside what the table holds. False when a row could not be
+  // stored (the rows before it are committed and stay) or the batch could not be committed;
+  // result says how far it came.
   bool run(const ConversionProgress &progress, ConversionResult &result);
+  // A new batch in place of the old one: the old rows are deleted in the same transaction as
+  // the new ones are stored, and any failure or refusal (a row that cannot be stored, the
+  // check, the commit) rolls back both, so the old batch stays exactly as it was.
+  bool replaceBatch(const ConversionProgress &progress, ConversionResult &result,
+                    const BatchCheck &check = nullptr);
 
  private:
+  bool convert(bool replace, const ConversionProgress &progress, const BatchCheck &check,
+               ConversionResult &result);
+  bool storeRows(const ConversionProgress &progress, ConversionResult &result);
+
   const SpreadsheetInstance &sheet_;
   ConversionOptions options_;
   DbConnection &connection_;

@@ -18,6 +18,40 @@ void appendNumber(QString &out, int value) {
   if (value < 0) out += u'-';
   while (n > 0) out += QChar(digits[--n]);
 }
+
+// Cell text as text, not markup: "<" in a remark must not open a tag (or a comment that swallows
+// the rest of the payslip). Runs without a markup character are appended whole.
+void appendEscaped(QString &out, QStringView text) {
+  // The markup characters as bits: every one lies at or below '>', most cell text above it
+  // (letters, CJK) or beside them (digits, '.', '-').
+  constexpr quint64 kMarkup =
+      (quint64{1} << '"') | (quint64{1} << '&') | (quint64{1} << '<') | (quint64{1} << '>');
+  const char16_t *const begin = text.utf16();
+  const char16_t *const end = begin + text.size();
+  const char16_t *run = begin;
+  for (const char16_t *p = begin; p != end; ++p) {
+    if (*p > u'>' || !((kMarkup >> *p) & 1)) continue;
+    QStringView entity;
+    switch (*p) {
+      case u'&':
+        entity = u"&amp;";
+        break;
+      case u'<':
+        entity = u"&lt;";
+        break;
+      case u'>':
+        entity = u"&gt;";
+        break;
+      default:  // '"', the last one the mask lets through
+        entity = u"&quot;";
+        break;
+    }
+    out.append(QStringView(run, p));
+    out.append(entity);
+    run = p + 1;
+  }
+  out.append(QStringView(run, end));
+}
 }  // namespace
 
 QStringView Cell::trimmed() const { return TrimmedView(text); }
@@ -61,7 +95,7 @@ void AppendHeaderCell(QString &out, const Cell &cell, int colspan, int rowspan, 
   AppendSpans(out, cell.area.merged(), colspan, rowspan);
   out += u'>';
   if (upright) out += u"<div class=\"shuli\">";
-  out += cell.trimmed();
+  appendEscaped(out, cell.trimmed());
   if (upright) out += u"</div>";
   out += u"</th>";
 }
@@ -74,7 +108,7 @@ void AppendEmployeeCell(QString &out, const Cell &cell, int colspan, int rowspan
   if (text.isEmpty())
     out += u"&nbsp;";
   else
-    out += text;
+    appendEscaped(out, text);
   out += u"</td>";
 }
 

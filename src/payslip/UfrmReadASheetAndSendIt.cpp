@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "FooterFile.h"
+#include "LayoutBounds.h"
 #include "PaySlipInsert.h"
 #include "SheetConversion.h"
 #include "data/Data.h"
@@ -35,7 +36,6 @@
 
 namespace {
 const QString kCannotSend = QStringLiteral("无法群发继续操作！");
-const QString kSystemError = QStringLiteral("发生系统错误：");
 
 DbQuery &sharedQuery() { return DataModule1->ADOQueryAccessComm; }
 
@@ -61,12 +61,8 @@ TFormReadASheetAndSendIt::TFormReadASheetAndSendIt(QWidget *parent) : QDialog(pa
 
   const QStringList footer = ReadFooterFile(ProgramFolder());
   Memo1->setPlainText(footer.join(QLatin1Char('\n')));
-  QString errorText;
-  if (!ClearPaySlips(errorText)) {
-    message(kSystemError + errorText);
-    return;
-  }
   const int sentToday = GetTodaySendCount(sharedQuery());
+  sharedQuery().close();
   if (sentToday > 0) {
     progressPanel_->setText(QStringLiteral("今日已经发送工资条邮件") + QString::number(sentToday) +
                             QStringLiteral("封。"));
@@ -251,15 +247,12 @@ bool TFormReadASheetAndSendIt::PrePareSend(SpreadsheetInstance &AnSalaryExcel,
   SalaryFileName = SalaryFileName_;
   LabeledEditEmailTitle->setText(ProposedMailTitle(AnSalaryExcel, SalaryFileName_));
 
-  bool result = false;
+  // The batch is emptied by the conversion itself, in the transaction that stores the new one.
+  bool result = true;
   QString errorText;
   if (!OpenPayslipDatabase(errorText)) {
     message(QStringLiteral("打开数据库错误：") + errorText + QLatin1Char('\r') + kCannotSend);
-  } else if (!ClearPaySlips(errorText)) {
-    message(QStringLiteral("清空数据库错误：") + errorText + QLatin1Char('\r') + kCannotSend);
-    return false;
-  } else {
-    result = true;
+    result = false;
   }
   EditNameCol->clear();
   const int nameColumn = FindNameColumn(AnSalaryExcel, FirstDataRowNumber_);
@@ -277,7 +270,10 @@ bool TFormReadASheetAndSendIt::GetRowEmail(QString &address) const {
 
 int TFormReadASheetAndSendIt::CountPaySlips(QString &errorText) {
   if (!SqlOpen(QStringLiteral("select count(*) from payslip"), sharedQuery(), errorText)) return -1;
-  return sharedQuery().field(0).toInt();
+  const int count = sharedQuery().field(0).toInt();
+  // An open read would keep the conversion's write from waiting for another program's lock.
+  sharedQuery().close();
+  return count;
 }
 
 bool TFormReadASheetAndSendIt::SavePaySlip(int row, const QString &document, QString &errorText) {
@@ -346,13 +342,15 @@ void TFormReadASheetAndSendIt::firstDataRowLeft() {
   bool ok = false;
   const int row = EditFirstDataRowNumber->text().toInt(&ok);
   if (!ok) return;
-  if (row > 0) {
+  // Beyond the last used row there is nothing to convert and no header to show.
+  const QString outside = FirstDataRowOutOfRange(row, MaxRowNumber);
+  if (outside.isEmpty()) {
     FirstDataRowNumber = row;
     RefreshPreview();
     return;
   }
   checkingFirstRow_ = true;
-  message(QStringLiteral("起始行必须大于0！"));
+  message(outside);
   checkingFirstRow_ = false;
   QTimer::singleShot(0, EditFirstDataRowNumber,
                      [edit = EditFirstDataRowNumber] { edit->setFocus(Qt::OtherFocusReason); });

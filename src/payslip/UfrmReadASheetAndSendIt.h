@@ -26,11 +26,12 @@ class TFormReadASheetAndSendIt : public QDialog {
   Q_OBJECT
 
  public:
-  // Loads the footer from tail.txt, empties the batch and shows today's count.
+  // Loads the footer from tail.txt and shows today's count. The batch of an earlier conversion
+  // stays in the table until this window's conversion replaces it.
   explicit TFormReadASheetAndSendIt(QWidget *parent = nullptr);
 
-  // Completes the layout of the active worksheet, fills the boxes and empties the batch. True
-  // when the window may be shown.
+  // Completes the layout of the active worksheet and fills the boxes. True when the window may
+  // be shown (the database can be opened).
   bool PrePareSend(SpreadsheetInstance &AnSalaryExcel, int FirstDataRowNumber, int EmailCol,
                    const QString &SalaryFileName);
 
@@ -74,7 +75,7 @@ class TFormReadASheetAndSendIt : public QDialog {
   void firstDataRowLeft();
   void moveTo(int row);
   void sendPayslips();
-  bool prepareBatch();
+  bool keepBatch();
   bool convertSheet(int &rowsWithoutAddress);
   void handOver(int rowsWithoutAddress, int keptBatch);
   void setConverting(bool on);
@@ -104,6 +105,7 @@ class TFormReadASheetAndSendIt : public QDialog {
   QProgressBar *progressBar_ = nullptr;
 
   bool converting_ = false;
+  bool converted_ = false;  // the table holds this window's batch (see sendPayslips)
   bool busy_ = false;
   bool checkingFirstRow_ = false;
   QElapsedTimer lastPaint_;

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "data/CodePage.h"
+
 namespace {
 // "[name]" (blanks around allowed) gives name; anything else gives a null text.
 QString sectionName(const QString &line) {
@@ -32,7 +34,8 @@ bool IniDocument::load(const QString &path) {
   lines_.clear();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
-  setText(QString::fromUtf8(file.readAll()));
+  // Older installations wrote the file in the 8-bit code page.
+  setText(DecodeUtf8OrCodePage(file.readAll()));
   return true;
 }
 

@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// A settings file of sections and key=value lines, read and written in UTF-8 and kept in its
+// A settings file of sections and key=value lines, written in UTF-8 (read as UTF-8 when it is
+// valid UTF-8, else in the 8-bit code page of older installations) and kept in its
 // own order: values are replaced where they stand, a new key goes after the last key of its
 // section, a new section at the end, and every other line (comments, blank lines, sections and
 // keys the program does not know) is written back unchanged. Section and key names compare

@@ -6,8 +6,11 @@
 #include "MailTransport.h"
 #include "PayslipList.h"
 #include "SendPacer.h"
+#include "SendPassLock.h"
 #include "SendRecord.h"
 #include "data/Clock.h"
+#include "data/Data.h"
+#include "data/DatabaseWriteCheck.h"
 
 namespace {
 QString mailLine(const SmtpAccount &account, const PayslipRow &row, const QString &outcome) {
@@ -32,6 +35,8 @@ SendEngine::~SendEngine() = default;
 SendEngine::Start SendEngine::start(PayslipList &list, const SendOptions &options) {
   if (!list.isOpen()) return Start::NotOpen;
   if (list.count() == 0) return Start::NoRows;
+  if (!mayStart(refusal_)) return Start::Refused;
+  emit started();
   list_ = &list;
   options_ = options;
   result_ = SendPassResult();
@@ -47,6 +52,24 @@ SendEngine::Start SendEngine::start(PayslipList &list, const SendOptions &option
   fullSync_ = std::make_unique<FullSyncScope>(syncQuery_);
   advance();
   return Start::Started;
+}
+
+// A mail whose outcome cannot be recorded would go out again with the next pass, so a pass
+// starts only with the folder to itself and a database that takes writes.
+bool SendEngine::mayStart(QString &reason) {
+  reason.clear();
+  DbConnection &connection = query_.connection();
+  if (!connection.ensureOpen(reason)) return false;
+  passLock_ = std::make_unique<SendPassLock>(connection.databasePath());
+  if (passLock_->acquire(reason) && CheckDatabaseWritable(connection, reason)) return true;
+  passLock_.reset();
+  return false;
+}
+
+void SendEngine::release() {
+  running_ = false;
+  fullSync_.reset();
+  passLock_.reset();
 }
 
 // Sessions and waits may answer at once (a blocking transport, a recording clock) or later
@@ -107,13 +130,48 @@ void SendEngine::runStep() {
   }
 }
 
+// The row as the database has it now: another pass may have sent it since the list was read
+// (before this one took the folder), or a new conversion replaced the batch. Either way it is
+// skipped, with no count and no wait. True when the row is settled without a mail.
+bool SendEngine::settledWithoutMail(const PayslipRow &row) {
+  QString error;
+  if (!SqlOpen(QStringLiteral("select send_status from payslip where payslip_id=") +
+                   QString::number(row.payslipId),
+               query_, error)) {
+    // Not knowing the row, it is not sent: a failure of this mail, with the usual waits.
+    emit logLine(mailLine(SmtpAccount(), row, kFailed + QLatin1Char(' ') + error));
+    ++result_.failed;
+    ++mailsTried_;
+    step_ = Step::FirstWait;
+    return true;
+  }
+  const bool gone = query_.eof();
+  const bool sentMeanwhile = !gone && !row.sendStatus && query_.field(0).toBool();
+  query_.close();
+  if (!gone && !sentMeanwhile) return false;
+  if (sentMeanwhile) {
+    list_->row(index_).sendStatus = true;
+    emit rowWritten(index_);
+  }
+  emit logLine(row.f2 + QLatin1Char('(') + row.emailAddress + QLatin1Char(')') +
+               (gone ? QStringLiteral("的工资条已不在本批中，不再发送。")
+                     : QStringLiteral("的工资条已由另一个发送过程发出，不再发送。")));
+  nextRow();
+  return true;
+}
+
 void SendEngine::sendRow() {
   const PayslipRow &row = list_->row(index_);
   emit statusText(QStringLiteral("正在发邮件到") + row.emailAddress);
+  if (settledWithoutMail(row)) return;
   SmtpAccount account;
   QString lookupError;
-  if (!GetSMTPServerInfo(query_, clock_, options_.serverId, options_.inTurn, account,
-                         lookupError)) {
+  const bool found =
+      GetSMTPServerInfo(query_, clock_, options_.serverId, options_.inTurn, account, lookupError);
+  // No read stays open across the session: it would keep the write of the outcome from waiting
+  // for another program's lock.
+  query_.close();
+  if (!found) {
     if (RecordPayslipError(query_, row.payslipId, lookupError)) {
       list_->row(index_).errMsg = lookupError;
       emit rowWritten(index_);
@@ -159,8 +217,7 @@ void SendEngine::mailDone(bool sent, const QString &errorText) {
       // The mail went out but the row still reads as unsent: the pass cannot go on.
       result_.recordFailed = true;
       result_.recordError = recordError;
-      running_ = false;
-      fullSync_.reset();
+      release();
       emit finished(result_);
       return;
     }
@@ -200,8 +257,7 @@ void SendEngine::nextRow() {
 }
 
 void SendEngine::finish() {
-  running_ = false;
-  fullSync_.reset();
+  release();
   emit statusText(SendTexts::PassDone);
   emit finished(result_);
 }

@@ -13,8 +13,10 @@ class Clock;
 class DbConnection;
 class MailTransport;
 class PayslipList;
+struct PayslipRow;
 class SendPacer;
 class FullSyncScope;
+class SendPassLock;
 
 // What one pass came to.
 struct SendPassResult {
@@ -30,7 +32,8 @@ struct SendPassResult {
 // one archived into slip in the same commit), a log line, the waits, then the stop check.
 // Runs on the thread that owns the connection; the transport and the pacer decide whether
 // sessions and waits block that thread or come back through its event loop. Each effect is
-// reported by a signal, in the order it happens.
+// reported by a signal, in the order it happens. A pass starts only with the program folder to
+// itself and a database that can record its outcomes, and reads each row again before its mail.
 class SendEngine : public QObject {
   Q_OBJECT
 
@@ -39,10 +42,13 @@ class SendEngine : public QObject {
              QObject *parent = nullptr);
   ~SendEngine() override;
 
-  enum class Start { Started, NotOpen, NoRows };
+  enum class Start { Started, NotOpen, NoRows, Refused };
   // The start of a pass over the list (which must outlive it) with the snapshot's options.
-  // NoRows: the list holds no row at all; nothing happens.
+  // NoRows: the list holds no row at all; nothing happens. Refused: the pass cannot record its
+  // outcome (the database or a side file cannot be written, another program keeps it locked)
+  // or another pass uses the folder; refusal() says why, and nothing was sent.
   Start start(PayslipList &list, const SendOptions &options);
+  QString refusal() const { return refusal_; }
   bool isRunning() const { return running_; }
   // The pass stops after the current mail and its waits.
   void requestStop() { stopRequested_ = true; }
@@ -50,11 +56,14 @@ class SendEngine : public QObject {
   void setMailLimit(int limit) { mailLimit_ = limit; }
 
  signals:
+  // The checks passed and the first row follows: the folder is this pass's.
+  void started();
   void progressRange(int maximum);
   void progressed(int value);
   void currentRowChanged(int index);
   void statusText(const QString &text);
-  // The row's send_status or err_msg was written, in the database and in the list.
+  // The row's send_status or err_msg changed, in the database and in the list (also when
+  // another pass sent the row meanwhile).
   void rowWritten(int index);
   void logLine(const QString &line);
   // The sent row's archive copy went into slip (with the row, in one commit).
@@ -67,7 +76,10 @@ class SendEngine : public QObject {
   enum class Step { Row, FirstWait, LongPause, StopCheck };
   void advance();
   void runStep();
+  bool mayStart(QString &reason);
   void sendRow();
+  bool settledWithoutMail(const PayslipRow &row);
+  void release();
   void mailDone(bool sent, const QString &errorText);
   void wait(int seconds, Step next);
   void nextRow();
@@ -76,6 +88,8 @@ class SendEngine : public QObject {
   DbQuery query_;
   DbQuery syncQuery_;
   std::unique_ptr<FullSyncScope> fullSync_;  // for the length of a pass
+  std::unique_ptr<SendPassLock> passLock_;   // likewise
+  QString refusal_;
   Clock &clock_;
   MailTransport &transport_;
   SendPacer &pacer_;

@@ -5,12 +5,15 @@
 #include <QTimer>
 
 #include "ConversionWindowFixture.h"
+#include "data/ProgramFolder.h"
+#include "sending/MassIni.h"
 #include "sending/UfrmSend.h"
 #include "widgets/ScreenMetrics.h"
 
 namespace {
 struct HandOver {
   QString title;
+  QString storedTitle;  // Mass.ini's TITLE while the send window is open
   QString caption;
   int height = 0;
   QStringList batch;
@@ -24,7 +27,15 @@ void answerSendWindow(ConversionWindowFixture &f, QList<HandOver> &handOvers,
   f.ui.onModal = [&handOvers, send](QDialog *dialog) {
     auto *window = qobject_cast<TFormSend *>(dialog);
     if (!window) return int(QDialog::Rejected);
-    HandOver h{window->EmailTitle, window->windowTitle(), window->height(), BatchRows(), {}, false};
+    MassIniValues ini;
+    ReadMassIni(ProgramFolder(), ini);
+    HandOver h{window->EmailTitle,
+               ini.title,
+               window->windowTitle(),
+               window->height(),
+               BatchRows(),
+               {},
+               false};
     h.hasStatusBar = window->findChild<QStatusBar *>(QStringLiteral("StatusBar1")) != nullptr;
     for (QLabel *label : window->findChildren<QLabel *>()) h.texts << label->text();
     for (QStatusBar *bar : window->findChildren<QStatusBar *>()) h.texts << bar->currentMessage();
@@ -40,6 +51,14 @@ void checkSummary(const HandOver &h, const QString &summary) {
 }
 
 int maxPayslipId() { return Scalar("select max(payslip_id) from payslip").toInt(); }
+
+// A batch of an earlier conversion, one of its payslips sent.
+QStringList addPreviousBatch() {
+  if (!Exec("insert into payslip(f2,email_address,row_number,send_status) values"
+            "('旧甲','a@example.com',7,1),('旧乙','b@example.com',8,0)"))
+    return {};
+  return BatchRows();
+}
 }  // namespace
 
 class TestConversionSend : public QObject {
@@ -57,6 +76,9 @@ class TestConversionSend : public QObject {
     QCOMPARE(f.ui.modalWindows(), QStringList{"TFormSend"});
     QCOMPARE(handOvers.size(), 1);
     QCOMPARE(handOvers[0].title, QStringLiteral("五月工资条"));
+    // The subject is stored with the batch, before anything is sent: a pass continued after a
+    // crash goes out under it.
+    QCOMPARE(handOvers[0].storedTitle, QStringLiteral("五月工资条"));
     QCOMPARE(handOvers[0].caption, QStringLiteral("一车间"));
     QCOMPARE(handOvers[0].height, TallWindowHeight(f.window.get()));
     QCOMPARE(handOvers[0].batch, (QStringList{"3:张三:0", "5:王五:0"}));
@@ -80,6 +102,20 @@ class TestConversionSend : public QObject {
     QCOMPARE(handOvers.size(), 1);
     QVERIFY(!f.window->isVisible());
     QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // The batch of an earlier conversion, part of it sent, is not this window's: the first press
+  // replaces it without asking.
+  void firstPressReplacesAnEarlierBatch() {
+    ConversionWindowFixture f(SmallPayroll());
+    QVERIFY(!addPreviousBatch().isEmpty());
+    QList<HandOver> handOvers;
+    answerSendWindow(f, handOvers);
+    f.show();
+    f.action("ActionSend")->trigger();
+    QVERIFY(f.ui.messages().isEmpty());
+    QCOMPARE(handOvers.size(), 1);
+    QCOMPARE(handOvers[0].batch, (QStringList{"3:张三:0", "5:王五:0"}));
   }
 
   // Nothing sent: the second press empties the batch without asking and converts again.
@@ -138,38 +174,72 @@ class TestConversionSend : public QObject {
     QCOMPARE(Scalar("select count(*) from payslip").toInt(), 0);
   }
 
-  // A row that cannot be stored stops the conversion; the rows before it stay in the batch and
-  // the send window does not open.
-  void rowThatCannotBeStored() {
-    MemorySheet sheet = SmallPayroll();
-    sheet.text(4, 4, QStringLiteral("lisi@example.com")).text(5, 2, QString(51, QChar(u'王')));
-    ConversionWindowFixture f(sheet);
+  // A conversion that fails or is refused leaves the previous batch exactly as it was; the send
+  // window does not open and Mass.ini keeps the previous subject.
+  void failedOrRefusedConversionKeepsThePreviousBatch_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a row that cannot be stored")
+        << "trigger"
+        << "发生系统错误！无法写入发送数据库,无法发送邮件！测试：第5行无法写入";
+    QTest::newRow("first data row below the sheet")
+        << "first row"
+        << "起始行第9行超出了工作表的使用区域（最后一行是第6行）！";
+    QTest::newRow("name column right of the sheet")
+        << "name column"
+        << "姓名所在列第5列超出了工作表的使用区域（最后一列是第4列）！";
+    QTest::newRow("name column 0") << "name column 0"
+                                   << "姓名所在列必须大于0！";
+  }
+  void failedOrRefusedConversionKeepsThePreviousBatch() {
+    QFETCH(QString, how);
+    QFETCH(QString, message);
+    ConversionWindowFixture f(SmallPayroll());
+    QVERIFY(f.prepared);
+    const QStringList previous = addPreviousBatch();
+    QVERIFY(!previous.isEmpty());
+    MassIniValues april;
+    april.title = QStringLiteral("四月工资条");
+    QString error;
+    QVERIFY2(WriteMassIni(ProgramFolder(), april, error), qPrintable(error));
+    if (how == "trigger")
+      QVERIFY(
+          Exec("create trigger refuse_row_5 before insert on payslip when new.row_number=5 "
+               "begin select raise(abort,'测试：第5行无法写入'); end"));
     QList<HandOver> handOvers;
     answerSendWindow(f, handOvers);
     f.show();
+    if (how == "first row") f.window->FirstDataRowNumber = 9;  // as if the box had let it pass
+    if (how == "name column") f.edit("EditNameCol")->setText(QStringLiteral("5"));
+    if (how == "name column 0") f.edit("EditNameCol")->setText(QStringLiteral("0"));
     f.action("ActionSend")->trigger();
-    QCOMPARE(f.ui.messages().size(), 1);
-    QVERIFY2(f.ui.messages()[0].startsWith(
-                 QStringLiteral("发生系统错误！无法写入发送数据库,无法发送邮件！CHECK constraint")),
-             qPrintable(f.ui.messages()[0]));
+    QCOMPARE(f.ui.messages(), QStringList{message});
     QVERIFY(handOvers.isEmpty());
-    QCOMPARE(BatchRows(), (QStringList{"3:张三:0", "4:李四:0"}));
+    QCOMPARE(BatchRows(), previous);
+    MassIniValues ini;
+    QVERIFY(ReadMassIni(ProgramFolder(), ini));
+    QCOMPARE(ini.title, QStringLiteral("四月工资条"));
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(f.window->isVisible());
     QVERIFY(f.action("ActionSend")->isEnabled());
   }
 
-  void firstDataRowBeyondTheLastRow() {
-    ConversionWindowFixture f(SmallPayroll());
+  // A remark of 60 characters in column C no longer stops the payroll: f3 holds its first 50,
+  // the payslip the whole remark.
+  void longRemarkIsCut() {
+    MemorySheet sheet = SmallPayroll();
+    const QString remark = QString(60, QChar(u'注'));
+    sheet.text(5, 3, remark);
+    ConversionWindowFixture f(sheet);
     QList<HandOver> handOvers;
     answerSendWindow(f, handOvers);
     f.show();
-    f.window->FirstDataRowNumber = 9;  // as the box leaves it
     f.action("ActionSend")->trigger();
+    QVERIFY(f.ui.messages().isEmpty());
     QCOMPARE(handOvers.size(), 1);
-    QCOMPARE(handOvers[0].batch, QStringList());
-    checkSummary(handOvers[0], QStringLiteral("共转换-2条数据."));
-    QVERIFY(!f.window->isVisible());  // nothing left unsent
+    QCOMPARE(handOvers[0].batch, (QStringList{"3:张三:0", "5:王五:0"}));
+    QCOMPARE(Scalar("select f3 from payslip where row_number=5").toString(), remark.left(50));
+    QVERIFY(Scalar("select html_str from payslip where row_number=5").toString().contains(remark));
   }
 
   // A stray value in XFD14 makes every payslip larger than 2 MB: the user is asked first.
@@ -187,6 +257,7 @@ class TestConversionSend : public QObject {
     sheet.text(14, 16384, QStringLiteral("x"));
     ConversionWindowFixture f(sheet);
     QVERIFY(f.prepared);
+    const QStringList previous = addPreviousBatch();
     QList<HandOver> handOvers;
     answerSendWindow(f, handOvers);
     f.show();
@@ -201,7 +272,7 @@ class TestConversionSend : public QObject {
              qPrintable(question->text));
     QVERIFY(question->text.contains(QStringLiteral("A1:XFD14")));
     QCOMPARE(handOvers.size(), goOn ? 1 : 0);
-    QCOMPARE(BatchRows(), goOn ? (QStringList{"13:张三:0", "14:李四:0"}) : QStringList());
+    QCOMPARE(BatchRows(), goOn ? (QStringList{"13:张三:0", "14:李四:0"}) : previous);
     QVERIFY(!QApplication::overrideCursor());
   }
 

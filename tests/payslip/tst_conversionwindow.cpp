@@ -34,7 +34,9 @@ class TestConversionWindow : public QObject {
   Q_OBJECT
 
  private slots:
-  void prepareFillsTheBoxesAndEmptiesTheBatch() {
+  // The previous batch stays until this window's conversion replaces it (in the conversion's
+  // own transaction), so a window closed without converting loses nothing.
+  void prepareFillsTheBoxesAndKeepsTheBatch() {
     TestProgramFolder folder;
     QVERIFY(folder.open());
     QVERIFY(Exec("insert into payslip(f2,email_address) values('旧','old@example.com')"));
@@ -43,13 +45,12 @@ class TestConversionWindow : public QObject {
     ScriptedInteraction ui;
     auto excel = SmallPayroll().workbook();
     TFormReadASheetAndSendIt window;
-    QCOMPARE(Scalar("select count(*) from payslip").toInt(), 0);  // emptied at creation
+    QCOMPARE(Scalar("select count(*) from payslip").toInt(), 1);
     auto *panel1 = window.findChild<QLabel *>("StatusPanel1");
     QCOMPARE(panel1->text(), QStringLiteral("今日已经发送工资条邮件2封。"));
-    QVERIFY(Exec("insert into payslip(f2,email_address) values('旧','old@example.com')"));
 
     QVERIFY(window.PrePareSend(*excel, 3, 4, QStringLiteral("五月工资")));
-    QCOMPARE(Scalar("select count(*) from payslip").toInt(), 0);
+    QCOMPARE(Scalar("select count(*) from payslip").toInt(), 1);
     QCOMPARE(window.windowTitle(), QStringLiteral("正在解析工资表：一车间"));
     QCOMPARE(window.findChild<QLineEdit *>("EditFirstDataRowNumber")->text(), QStringLiteral("3"));
     const QString summary = QStringLiteral("共包含4行数据。电子邮件地址位于第4列。");
@@ -187,6 +188,12 @@ class TestConversionWindow : public QObject {
     QTest::newRow("moved up") << "2" << 2 << QStringList();
     QTest::newRow("zero") << "0" << 3 << QStringList{"起始行必须大于0！"};
     QTest::newRow("empty") << "" << 3 << QStringList();
+    QTest::newRow("the last row") << "6" << 6 << QStringList();
+    QTest::newRow("below the last row")
+        << "7" << 3 << QStringList{"起始行第7行超出了工作表的使用区域（最后一行是第6行）！"};
+    QTest::newRow("the largest number")
+        << "2147483647" << 3
+        << QStringList{"起始行第2147483647行超出了工作表的使用区域（最后一行是第6行）！"};
   }
   void firstDataRowBox() {
     QFETCH(QString, typed);
@@ -263,13 +270,13 @@ class TestConversionWindow : public QObject {
     SetProgramFolderForTesting(folder.file("blocker/sub"));
     ScriptedInteraction ui;
     auto excel = SmallPayroll().workbook();
+    // Creation no longer touches the batch, so only the preparation finds the database out.
     TFormReadASheetAndSendIt window;
-    QCOMPARE(ui.messages().size(), 1);
-    QVERIFY(ui.messages()[0].startsWith(QStringLiteral("发生系统错误：")));
+    QVERIFY(ui.messages().isEmpty());
     QVERIFY(!window.PrePareSend(*excel, 3, 4, QStringLiteral("五月工资")));
-    QCOMPARE(ui.messages().size(), 2);
-    QVERIFY(ui.messages()[1].startsWith(QStringLiteral("打开数据库错误：")));
-    QVERIFY(ui.messages()[1].endsWith(QStringLiteral("\r无法群发继续操作！")));
+    QCOMPARE(ui.messages().size(), 1);
+    QVERIFY(ui.messages()[0].startsWith(QStringLiteral("打开数据库错误：")));
+    QVERIFY(ui.messages()[0].endsWith(QStringLiteral("\r无法群发继续操作！")));
   }
 };
 

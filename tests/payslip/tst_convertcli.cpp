@@ -32,6 +32,21 @@ struct StoredRow {
   int row = 0;
 };
 
+// The row numbers of the rows marked sent.
+QStringList sentRows(const QString &folder) {
+  DbConnection connection;
+  connection.setDatabasePath(PayslipDatabasePath(folder + QLatin1Char('/')));
+  DbQuery query(connection);
+  QString error;
+  QStringList rows;
+  if (!query.open(QStringLiteral("select row_number from payslip where send_status=1 and "
+                                 "err_msg='x' order by payslip_id"),
+                  error))
+    return {error};
+  for (; !query.eof(); query.next()) rows << query.field(0).toString();
+  return rows;
+}
+
 QList<StoredRow> storedRows(const QString &folder) {
   DbConnection connection;
   connection.setDatabasePath(PayslipDatabasePath(folder + QLatin1Char('/')));
@@ -141,7 +156,7 @@ class TestConvertCli : public QObject {
     QCOMPARE(QString::fromUtf8(readFile(folder.filePath("Mass.ini"))),
              QStringLiteral("[SMTP]\r\nServer=3\r\n[EMAIL]\r\nTITLE=2021年6月工资表\r\n"));
 
-    // A second run empties the batch first; --subject replaces the title.
+    // A second run replaces the batch; --subject replaces the title.
     const CliRun second = RunCli({"convert", fixture("conversion.xlsx"), "--folder", folder.path(),
                                   "--subject", "六月工资", "--name-col", "3"});
     QCOMPARE(second.status, 0);
@@ -151,20 +166,77 @@ class TestConvertCli : public QObject {
              QStringLiteral("[SMTP]\r\nServer=3\r\n[EMAIL]\r\nTITLE=六月工资\r\n"));
   }
 
-  // A row that cannot be stored: exit 2 with the storing message; the rows before it stay.
-  void rowThatCannotBeStoredKeepsTheRowsBefore() {
+  // A conversion that fails or is refused leaves the previous batch exactly as it was, sent
+  // marks included; Mass.ini keeps the previous subject.
+  void failedOrRefusedConversionKeepsThePreviousBatch_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    // The database refuses row 5 (a trigger of the test's), after rows 3 and 4 were stored.
+    QTest::newRow("a row that cannot be stored")
+        << QStringList{"--sheet", "3"}
+        << QStringLiteral("发生系统错误！无法写入发送数据库,无法发送邮件！测试：第5行无法写入");
+    QTest::newRow("first data row below the sheet")
+        << QStringList{"--sheet", "3", "--first-data-row", "50"}
+        << QStringLiteral(
+               "--first-data-row: 起始行第50行超出了工作表的使用区域（最后一行是第6行）！");
+    QTest::newRow("name column right of the sheet")
+        << QStringList{"--sheet", "3", "--name-col", "5"}
+        << QStringLiteral("--name-col: 姓名所在列第5列超出了工作表的使用区域（最后一列是第4列）！");
+  }
+  void failedOrRefusedConversionKeepsThePreviousBatch() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    QCOMPARE(
+        RunCli({"convert", fixture("conversion.xlsx"), "--folder", folder.path(), "--sheet", "2"})
+            .status,
+        0);
+    const QByteArray ini = readFile(folder.filePath("Mass.ini"));
+    {
+      DbConnection connection;
+      connection.setDatabasePath(PayslipDatabasePath(folder.path() + QLatin1Char('/')));
+      DbQuery query(connection);
+      QString error;
+      QVERIFY2(
+          query.exec("update payslip set send_status=1, err_msg='x' where row_number=3", error),
+          qPrintable(error));
+      QVERIFY2(
+          query.exec("create trigger refuse_row_5 before insert on payslip "
+                     "when new.row_number=5 begin select raise(abort,'测试：第5行无法写入'); end",
+                     error),
+          qPrintable(error));
+    }
+    const auto batch = [&] {
+      QStringList out;
+      for (const StoredRow &r : storedRows(folder.path()))
+        out << QStringLiteral("%1:%2:%3").arg(r.row).arg(r.f2, r.email);
+      return out;
+    };
+    const QStringList before = batch();
+    QCOMPARE(before.size(), 3);
+
+    const CliRun run = RunCli(
+        QStringList{"convert", fixture("conversion.xlsx"), "--folder", folder.path()} + args);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(QString::fromUtf8(run.err).trimmed(), message);
+    QCOMPARE(batch(), before);
+    QCOMPARE(sentRows(folder.path()), QStringList{"3"});
+    QCOMPARE(readFile(folder.filePath("Mass.ini")), ini);
+  }
+
+  // The name of 51 characters in row 5 of that sheet is cut to 50, and the sheet converts.
+  void longNameIsCut() {
     QTemporaryDir folder;
     const CliRun run =
         RunCli({"convert", fixture("conversion.xlsx"), "--folder", folder.path(), "--sheet", "3"});
-    QCOMPARE(run.status, 2);
-    QCOMPARE(run.out, QByteArray());
-    QVERIFY2(QString::fromUtf8(run.err).startsWith(
-                 QStringLiteral("发生系统错误！无法写入发送数据库,无法发送邮件！")),
-             run.err.constData());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
     const QList<StoredRow> rows = storedRows(folder.path());
-    QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[1].row, 4);
-    QVERIFY(!QFile::exists(folder.filePath("Mass.ini")));
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[2].row, 5);
+    QCOMPARE(rows[2].f2, QString(50, QChar(u'部')));
+    QVERIFY(rows[2].html.contains(QString(51, QChar(u'部'))));
   }
 
   // A stray value in XFD1 makes each payslip over 2 MB: refused, the last batch left alone,

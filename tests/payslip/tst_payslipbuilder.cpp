@@ -85,10 +85,26 @@ class TestPayslipBuilder : public QObject {
            "<tr><td align=\"right\">&nbsp;</td><td align=\"right\">张三</td></tr>"
         << "<tr><th>工号</th><td align=\"right\">&nbsp;</td>\r</tr>"
            "<tr><th></th><td align=\"right\">张三</td>\r</tr>\r";
-    QTest::newRow("markup is not escaped")
-        << QStringList{"<b>奖金</b>|邮箱", " A&B <i>|z@x.cn"} << QStringList{} << 2 << 2 << false
-        << "\r<tr><th><b>奖金</b></th>\r</tr><tr><td align=\"right\">A&B <i></td></tr>"
-        << "<tr><th><b>奖金</b></th><td align=\"right\">A&B <i></td>\r</tr>\r";
+    // Cell texts show as the cells show them: a comment opener in a header must not swallow the
+    // rest of the payslip, an entity name must not become a sign.
+    QTest::newRow("cell texts are escaped")
+        << QStringList{"<b>奖金</b>|<!--|绩效<A>|邮箱", " A&B <i>|a<b|&copy2024|z@x.cn"}
+        << QStringList{} << 2 << 4 << false
+        << "\r<tr><th>&lt;b&gt;奖金&lt;/b&gt;</th><th>&lt;!--</th><th>绩效&lt;A&gt;</th>\r</tr>"
+           "<tr><td align=\"right\">A&amp;B &lt;i&gt;</td><td align=\"right\">a&lt;b</td>"
+           "<td align=\"right\">&amp;copy2024</td></tr>"
+        << "<tr><th>&lt;b&gt;奖金&lt;/b&gt;</th><td align=\"right\">A&amp;B &lt;i&gt;</td>\r</tr>"
+           "<tr><th>&lt;!--</th><td align=\"right\">a&lt;b</td>\r</tr>"
+           "<tr><th>绩效&lt;A&gt;</th><td align=\"right\">&amp;copy2024</td>\r</tr>\r";
+    QTest::newRow("quotes escaped, also in an upright header")
+        << QStringList{"|\"联系\"|", "姓名|邮箱|电话", "张\"三\"|z@x.cn|#110"}
+        << QStringList{"B1:C1"} << 3 << 3 << false
+        << "\r<tr><th></th><th colspan=\"2\" rowspan=\"1\">&quot;联系&quot;</th>\r</tr>"
+           "\r<tr><th>姓名</th><th>邮箱</th>\r</tr>"
+           "<tr><td align=\"right\">张&quot;三&quot;</td><td align=\"right\">z@x.cn</td></tr>"
+        << "<tr><th></th><th>姓名</th><td align=\"right\">张&quot;三&quot;</td>\r</tr>"
+           "<tr><th colspan=\"1\" rowspan=\"2\"><div class=\"shuli\">&quot;联系&quot;</div>"
+           "</th><th>邮箱</th><td align=\"right\">z@x.cn</td>\r</tr>\r";
     QTest::newRow("show e-mail on")
         << QStringList{"姓名|邮箱", "张三|  张三 z@x.cn \t"} << QStringList{} << 2 << 2 << true
         << "\r<tr><th>姓名</th><th>邮箱</th>\r</tr>"

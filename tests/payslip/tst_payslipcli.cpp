@@ -122,6 +122,9 @@ class TestPayslipCli : public QObject {
     QTest::newRow("unknown option")
         << QStringList{"render", fixture(), "--sheet", "1", "--row", "3", "--wide"};
     QTest::newRow("inspect missing file") << QStringList{"inspect", "/nonexistent/x.xls"};
+    // Every row above it would be a header row: billions of them.
+    QTest::newRow("first data row below the sheet") << QStringList{
+        "render", fixture(), "--sheet", "1", "--row", "3", "--first-data-row", "2147483647"};
   }
   void errors() {
     QFETCH(QStringList, args);

@@ -93,15 +93,15 @@ class TestPayslipFiles : public QObject {
     QCOMPARE(BuildHorizontalSlip(*excel, 3, 3, footer, 4, false, programFolder()),
              kExampleHorizontal);
     QCOMPARE(BuildVerticalSlip(*excel, 3, 3, footer, 4, false, programFolder()), kExampleVertical);
-    // Markup and "&" unescaped, an empty cell, a grouped number read as its value, an empty
+    // Markup and "&" escaped, an empty cell, a grouped number read as its value, an empty
     // merged block gone, and a header merged over the hidden e-mail column keeping its span.
     excel->activate(sheetIndex(*excel, QStringLiteral("杂项")));
     QCOMPARE(
         BuildHorizontalSlip(*excel, 3, 3, {}, 4, false, programFolder()),
         kHorizontalHead +
             QStringLiteral("\r<tr><th colspan=\"2\" rowspan=\"1\">联系</th>\r</tr>"
-                           "\r<tr><th><b>项目</b></th><th>A&B</th><th>电话</th>\r</tr>"
-                           "<tr><td align=\"right\">奖金 < 1000</td>"
+                           "\r<tr><th>&lt;b&gt;项目&lt;/b&gt;</th><th>A&amp;B</th>"
+                           "<th>电话</th>\r</tr><tr><td align=\"right\">奖金 &lt; 1000</td>"
                            "<td align=\"right\">&nbsp;</td><td align=\"right\">1234.5</td></tr>"
                            "</table><br><hr/>") +
             kEnd);

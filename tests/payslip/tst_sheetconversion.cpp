@@ -138,47 +138,87 @@ class TestSheetConversion : public QObject {
     QCOMPARE(committedRows(folder).value(0).f2, QString());
   }
 
-  void firstDataRowBeyondTheLastRowConvertsNothing() {
+  // A first data row outside the sheet's rows is refused before anything is read or written.
+  void firstDataRowOutsideTheSheetIsRefused_data() {
+    QTest::addColumn<int>("firstDataRow");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("below the last row")
+        << 9 << QStringLiteral("起始行第9行超出了工作表的使用区域（最后一行是第6行）！");
+    QTest::newRow("the largest number")
+        << 2147483647
+        << QStringLiteral("起始行第2147483647行超出了工作表的使用区域（最后一行是第6行）！");
+    QTest::newRow("zero") << 0 << QStringLiteral("起始行必须大于0！");
+  }
+  void firstDataRowOutsideTheSheetIsRefused() {
+    QFETCH(int, firstDataRow);
+    QFETCH(QString, reason);
     TestProgramFolder folder;
     QVERIFY(folder.open());
+    QVERIFY(Exec("insert into payslip(f2,email_address) values('旧','old@example.com')"));
     auto excel = payroll().workbook();
     ConversionOptions options = optionsFor(folder);
-    options.FirstDataRowNumber = 9;
+    options.FirstDataRowNumber = firstDataRow;
     SheetConversion conversion(*excel, options, DataModule1->ADOConnectionAccess);
     QCOMPARE(conversion.firstPayslipBytes(), qsizetype(0));
     ConversionResult result;
-    QVERIFY(conversion.run(nullptr, result));
-    QCOMPARE(result.rowCount, -2);
-    QCOMPARE(result.storedRows, 0);
-    QCOMPARE(ConversionSummaryText(result.rowCount, result.rowsWithoutAddress),
-             QStringLiteral("共转换-2条数据."));
+    QVERIFY(!conversion.replaceBatch(nullptr, result));
+    QVERIFY(result.refused);
+    QCOMPARE(result.errorText, reason);
+    QCOMPARE(committedRows(folder).size(), 1);
   }
 
-  // A value too long for its column stops the conversion at that row; the rows before it are
-  // committed, the rows after it never looked at.
-  void overlongValueStopsAndKeepsEarlierRows_data() {
+  // The display texts f1 to f3 hold 50 characters: a longer cell is cut, counted as the width
+  // check counts (an astral character is one), and the row is stored. Column 3 is the name
+  // column here, so it gives f2 and f3.
+  void longDisplayTextsAreCut_data() {
     QTest::addColumn<int>("column");
-    QTest::addColumn<int>("nameColumn");
     QTest::addColumn<QString>("value");
-    QTest::newRow("f1") << 1 << 3 << QString(51, QChar(u'工'));
-    QTest::newRow("f2 (name column)") << 2 << 2 << QString(51, QChar(u'名'));
-    QTest::newRow("f3") << 3 << 2 << QString(51, QChar(u'x'));
-    QTest::newRow("address") << 4 << 3
-                             << QString(250, QChar(u'a')) + QStringLiteral("@example.com");
+    QTest::addColumn<QString>("stored");
+    const QString remark = QString(60, QChar(u'注'));
+    QTest::newRow("60-character remark in column 1") << 1 << remark << remark.left(50);
+    QTest::newRow("name of 51") << 3 << QString(51, QChar(u'名')) << QString(50, QChar(u'名'));
+    QTest::newRow("exactly 50") << 1 << QString(50, QChar(u'x')) << QString(50, QChar(u'x'));
+    // 49 plain characters, then astral ones: the 50th is kept whole, the pair never cut.
+    const QString astral = QString::fromUcs4(U"\U0002A6A5");
+    QTest::newRow("astral character at the cut")
+        << 3 << QString(49, QChar(u'a')) + astral + astral << QString(49, QChar(u'a')) + astral;
+    QTest::newRow("30 astral characters") << 1 << astral.repeated(30) << astral.repeated(30);
   }
-  void overlongValueStopsAndKeepsEarlierRows() {
+  void longDisplayTextsAreCut() {
     QFETCH(int, column);
-    QFETCH(int, nameColumn);
     QFETCH(QString, value);
+    QFETCH(QString, stored);
     TestProgramFolder folder;
     QVERIFY(folder.open());
     MemorySheet sheet = payroll();
-    sheet.text(4, 4, QStringLiteral("lisi@example.com")).text(5, column, value);
+    sheet.text(3, column, value);
+    auto excel = sheet.workbook();
+    SheetConversion conversion(*excel, optionsFor(folder), DataModule1->ADOConnectionAccess);
+    ConversionResult result;
+    QVERIFY2(conversion.replaceBatch(nullptr, result), qPrintable(result.errorText));
+    const QList<StoredRow> rows = committedRows(folder);
+    QCOMPARE(rows.size(), 2);
+    if (column == 1) {
+      QCOMPARE(rows[0].f1, stored);
+    } else {
+      QCOMPARE(rows[0].f2, stored);
+      QCOMPARE(rows[0].f3, stored);
+    }
+    // The whole cell still shows in the payslip.
+    QVERIFY(rows[0].html.contains(value));
+  }
+
+  // Appending: an address too long for its column stops the conversion at that row; the rows
+  // before it are committed, the rows after it never looked at.
+  void overlongAddressStopsAndKeepsEarlierRows() {
+    TestProgramFolder folder;
+    QVERIFY(folder.open());
+    MemorySheet sheet = payroll();
+    sheet.text(4, 4, QStringLiteral("lisi@example.com"))
+        .text(5, 4, QString(250, QChar(u'a')) + QStringLiteral("@example.com"));
     sheet.text(6, 4, QStringLiteral("heji@example.com"));
     auto excel = sheet.workbook();
-    ConversionOptions options = optionsFor(folder);
-    options.NameColumnNumber = nameColumn;
-    SheetConversion conversion(*excel, options, DataModule1->ADOConnectionAccess);
+    SheetConversion conversion(*excel, optionsFor(folder), DataModule1->ADOConnectionAccess);
     ConversionResult result;
     QVERIFY(!conversion.run(nullptr, result));
     QCOMPARE(result.failedRow, 5);
@@ -189,6 +229,65 @@ class TestSheetConversion : public QObject {
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[1].row, 4);
     // The connection is usable afterwards: no transaction is left open.
+    QVERIFY(Exec("delete from payslip"));
+    QCOMPARE(committedRows(folder).size(), 0);
+  }
+
+  // Replacing: the old batch goes in the same transaction as the new one comes, so a new batch
+  // that fails or is refused leaves the old one exactly as it was.
+  void replacedBatchOnlyWhenAllIsStored_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("success") << QString();
+    QTest::newRow("a row that cannot be stored") << QStringLiteral("row");
+    QTest::newRow("refused by the check") << QStringLiteral("check");
+  }
+  void replacedBatchOnlyWhenAllIsStored() {
+    QFETCH(QString, failure);
+    TestProgramFolder folder;
+    QVERIFY(folder.open());
+    QVERIFY(
+        Exec("insert into payslip(f2,email_address,send_status,err_msg) "
+             "values('旧一','a@example.com',1,null),('旧二','b@example.com',0,'550')"));
+    const QString before = Scalar(
+                               "select group_concat(payslip_id||f2||email_address||"
+                               "send_status||ifnull(err_msg,'-')) from payslip")
+                               .toString();
+    MemorySheet sheet = payroll();
+    if (failure == QLatin1String("row"))
+      sheet.text(5, 4, QString(250, QChar(u'a')) + QStringLiteral("@example.com"));
+    auto excel = sheet.workbook();
+    SheetConversion conversion(*excel, optionsFor(folder), DataModule1->ADOConnectionAccess);
+    int checkedRows = -1;
+    ConversionResult result;
+    const bool replaced = conversion.replaceBatch(nullptr, result, [&](QString &reason) {
+      // The check sees the new batch, and only it, on the conversion's connection.
+      checkedRows = Scalar("select count(*) from payslip").toInt();
+      DataModule1->ADOQueryAccessComm.close();
+      reason = QStringLiteral("批次检查未通过");
+      return failure != QLatin1String("check");
+    });
+    if (failure.isEmpty()) {
+      QVERIFY(replaced);
+      QCOMPARE(checkedRows, 2);
+      QCOMPARE(committedRows(folder).size(), 2);
+      QCOMPARE(committedRows(folder)[0].f2, QStringLiteral("张三"));
+      return;
+    }
+    QVERIFY(!replaced);
+    QCOMPARE(result.refused, failure == QLatin1String("check"));
+    QCOMPARE(result.storedRows, 0);
+    if (failure == QLatin1String("check")) {
+      QCOMPARE(checkedRows, 2);
+      QCOMPARE(result.errorText, QStringLiteral("批次检查未通过"));
+    } else {
+      QCOMPARE(checkedRows, -1);
+      QCOMPARE(result.failedRow, 5);
+    }
+    QCOMPARE(Scalar("select group_concat(payslip_id||f2||email_address||send_status||"
+                    "ifnull(err_msg,'-')) from payslip")
+                 .toString(),
+             before);
+    // Nothing is left open on the connection.
     QVERIFY(Exec("delete from payslip"));
     QCOMPARE(committedRows(folder).size(), 0);
   }

@@ -1,5 +1,6 @@
 // Renders a horizontal and a vertical payslip of the sample workbook in the browser engine of
-// the preview and keeps the pictures (payslip-render/*.png in the build folder) for a look.
+// the preview and keeps the pictures (payslip-render/*.png in the build folder) for a look; and
+// reads back, from the engine's document, cell texts full of markup characters.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <QWebEngineView>
 
 #include "payslip/PayslipBuilder.h"
+#include "support/MemorySheet.h"
 #include "support/TestPaths.h"
 #include "workbook/SheetLayout.h"
 #include "workbook/WorkbookAccess.h"
@@ -112,6 +114,51 @@ class TestSlipRender : public QObject {
         10000);
     QVERIFY2(image.save(artefactDir() + QLatin1Char('/') + file), qPrintable(file));
     QVERIFY2(painted, "the page painted no table");
+  }
+
+  // Cell texts show as the cells show them, in the engine that shows and mails the payslips:
+  // no tag, entity or comment comes out of a cell, and nothing after it goes missing.
+  void markupCharactersShowAsText_data() {
+    QTest::addColumn<bool>("vertical");
+    QTest::newRow("horizontal") << false;
+    QTest::newRow("vertical") << true;
+  }
+  void markupCharactersShowAsText() {
+    QFETCH(bool, vertical);
+    const QStringList headers = {QStringLiteral("<!--"), QStringLiteral("绩效<A>"),
+                                 QStringLiteral("\"引号\""), QStringLiteral("备注"),
+                                 QStringLiteral("邮箱")};
+    const QStringList cells = {QStringLiteral("a<b"), QStringLiteral("&copy2024"),
+                               QStringLiteral("\"q\" & 'p'"), QStringLiteral("<b>x</b> -->"),
+                               QStringLiteral("zhang@example.com")};
+    MemorySheet sheet;
+    sheet.row(1, headers).row(2, cells);
+    auto excel = sheet.workbook();
+    const QStringList footer = {QStringLiteral("<b>人事部</b>")};
+    const QString tempFolder = QDir::tempPath() + QLatin1Char('/');
+    const QString document = vertical
+                                 ? BuildVerticalSlip(*excel, 2, 2, footer, 5, false, tempFolder)
+                                 : BuildHorizontalSlip(*excel, 2, 2, footer, 5, false, tempFolder);
+
+    QWebEngineView view;
+    view.resize(900, 500);
+    view.show();
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+    view.setHtml(document);
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.first().first().toBool());
+    // Header cells in document order, employee cells likewise; the footer is still markup.
+    const QString th = evaluate(view.page(), QStringLiteral("Array.from(document.querySelectorAll("
+                                                            "'th'), c => c.textContent).join('|')"))
+                           .toString();
+    const QString td = evaluate(view.page(), QStringLiteral("Array.from(document.querySelectorAll("
+                                                            "'td'), c => c.textContent).join('|')"))
+                           .toString();
+    QCOMPARE(th, headers.mid(0, 4).join(QLatin1Char('|')));
+    QCOMPARE(td, cells.mid(0, 4).join(QLatin1Char('|')));
+    QCOMPARE(
+        evaluate(view.page(), QStringLiteral("document.querySelectorAll('a b').length")).toInt(),
+        1);
   }
 
   void cleanupTestCase() { QuitWorkbookApp(excel_); }

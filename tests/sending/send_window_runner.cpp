@@ -1,6 +1,7 @@
 // The send window as the program runs it, on the program folder given: it sends every unsent
-// payslip with the options of the folder's Mass.ini, answers No to the retry question, and
-// quits at the end of the pass. tst_sendcrash kills it in the middle.
+// payslip with the options of the folder's Mass.ini (and the subject given, as the conversion
+// window hands it over), answers No to the retry question, and quits at the end of the pass.
+// tst_sendcrash kills it in the middle.
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
@@ -16,8 +17,8 @@
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
   SetUpApplication(app);
-  if (argc != 2) {
-    std::fputs("usage: send_window_runner FOLDER\n", stderr);
+  if (argc != 2 && argc != 3) {
+    std::fputs("usage: send_window_runner FOLDER [SUBJECT]\n", stderr);
     return 2;
   }
   SetProgramFolderForTesting(QString::fromLocal8Bit(argv[1]));
@@ -30,6 +31,7 @@ int main(int argc, char **argv) {
   }
   ScriptedInteraction ui;
   QPointer<TFormSend> form = new TFormSend;  // it may free itself when closed
+  if (argc == 3) form->EmailTitle = QString::fromLocal8Bit(argv[2]);
   form->show();
   QTimer::singleShot(0, form, [form] {
     form->findChild<QPushButton *>(QStringLiteral("ButtonSend"))->click();

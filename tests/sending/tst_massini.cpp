@@ -187,6 +187,40 @@ class TestMassIni : public QObject {
                             "RandWaitSecond=0\r\nSendCnt=50\r\nWaitSecond=abc\r\nAddName=1\r\n"));
   }
 
+  // Older installations wrote Mass.ini in the 8-bit code page: a GBK subject reads as itself,
+  // and the next write turns the whole file into UTF-8.
+  void olderFileInTheCodePage_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("title");
+    // 十二月工资条 in GBK.
+    QTest::newRow("GBK") << QByteArray(
+                                "[EMAIL]\r\nTITLE=\xca\xae\xb6\xfe\xd4\xc2"
+                                "\xb9\xa4\xd7\xca\xcc\xf5\r\n[SMTP]\r\nInterval=5\r\n")
+                         << QStringLiteral("十二月工资条");
+    QTest::newRow("UTF-8") << QStringLiteral("[EMAIL]\nTITLE=十二月工资条\n").toUtf8()
+                           << QStringLiteral("十二月工资条");
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF") + QStringLiteral("[EMAIL]\nTITLE=十二月\n").toUtf8()
+        << QStringLiteral("十二月");
+    QTest::newRow("GB18030 beyond GBK")
+        << QByteArray("[EMAIL]\nTITLE=\x95\x32\x82\x36\n") << QString::fromUcs4(U"\U00020000");
+  }
+  void olderFileInTheCodePage() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, title);
+    QTemporaryDir dir;
+    writeFile(MassIniPath(folderOf(dir)), bytes);
+    MassIniValues v;
+    QVERIFY(ReadMassIni(folderOf(dir), v));
+    QCOMPARE(v.title, title);
+    QString error;
+    QVERIFY(WriteMassIni(folderOf(dir), v, error));
+    const QByteArray written = readFile(MassIniPath(folderOf(dir)));
+    QVERIFY2(written.contains(QByteArray("TITLE=") + title.toUtf8()), written.constData());
+    QVERIFY(ReadMassIni(folderOf(dir), v));
+    QCOMPARE(v.title, title);
+  }
+
   void valueIsOneLine() {
     IniDocument ini;
     ini.setValue(QStringLiteral("EMAIL"), QStringLiteral("TITLE"),

@@ -97,6 +97,7 @@ class TestSendCrash : public QObject {
  private slots:
   void killedAtRandomPoints();
   void windowKilledAtRandomPoints();
+  void windowKilledThenContinuedUnderItsSubject();
 };
 
 void TestSendCrash::killedAtRandomPoints() {
@@ -215,6 +216,56 @@ void TestSendCrash::windowKilledAtRandomPoints() {
   QVERIFY(last.waitForFinished(60000));
   QCOMPARE(last.exitCode(), 0);
   ledger.atEnd(slow, kMails, kKills);
+#endif
+}
+
+// A December batch killed in the middle of its pass is continued (the send window opened on
+// the folder, as "继续上次未完成发送" opens it) under December's subject, not under the
+// November subject Mass.ini held before: the pass stored its options as it started.
+void TestSendCrash::windowKilledThenContinuedUnderItsSubject() {
+#ifndef KORVANE_SEND_WINDOW_RUNNER
+  QSKIP("built without the windows");
+#else
+  constexpr int kMails = 10;
+  TestProgramFolder folder;
+  QVERIFY(folder.open());
+  SmtpTestServer slow;
+  SmtpTestServer::Options options;
+  options.dataDelayMs = 100;
+  QVERIFY(slow.start(options));
+  const int account = addAccount("公司", slow.host(), slow.port());
+  addBatch(kMails);
+  MassIniValues november;
+  november.server = QString::number(account);
+  november.interval = QStringLiteral("0");
+  november.waitSecond = QStringLiteral("0");
+  november.title = QStringLiteral("十一月工资条");
+  QString error;
+  QVERIFY2(WriteMassIni(folder.path(), november, error), qPrintable(error));
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+  env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+             QStringLiteral("--disable-gpu --no-sandbox"));
+  QProcess december;
+  december.setProcessEnvironment(env);
+  december.start(QStringLiteral(KORVANE_SEND_WINDOW_RUNNER),
+                 {folder.path(), QStringLiteral("十二月工资条")});
+  QVERIFY(december.waitForStarted());
+  QVERIFY(QTest::qWaitFor([&] { return slow.received().size() >= 2; }, 30000));
+  december.kill();
+  QVERIFY(december.waitForFinished(5000));
+  QVERIFY(sendStatuses().contains(false));
+
+  QProcess continued;
+  continued.setProcessEnvironment(env);
+  continued.start(QStringLiteral(KORVANE_SEND_WINDOW_RUNNER), {folder.path()});
+  QVERIFY(continued.waitForFinished(60000));
+  QCOMPARE(continued.exitCode(), 0);
+  QCOMPARE(sendStatuses(), QList<bool>(kMails, true));
+  for (const QJsonObject &mail : slow.received())
+    QCOMPARE(mail.value("subject").toString(), QStringLiteral("十二月工资条"));
 #endif
 }
 

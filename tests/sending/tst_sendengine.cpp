@@ -8,6 +8,8 @@
 #include "sending/PayslipList.h"
 #include "sending/SendEngine.h"
 #include "sending/SendPacer.h"
+#include "sending/SendPassLock.h"
+#include "support/ReadOnlyFile.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestDatabase.h"
 
@@ -69,6 +71,10 @@ class TestSendEngine : public QObject {
   void emptyOrClosedList();
   void sentRowAndArchiveAreOneCommit_data();
   void sentRowAndArchiveAreOneCommit();
+  void rowSentOrRemovedMeanwhileIsSkipped();
+  void onePassPerFolder();
+  void refusedWhenTheDatabaseCannotBeWritten_data();
+  void refusedWhenTheDatabaseCannotBeWritten();
 };
 
 void TestSendEngine::batchWithARefusedRecipientThenRetry() {
@@ -358,6 +364,107 @@ void TestSendEngine::sentRowAndArchiveAreOneCommit() {
   QCOMPARE(server.received().size(), recordFailed ? 1 : 2);
   // The full sync is for those commits only; the connection keeps its own level.
   QCOMPARE(Scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 1);
+}
+
+// The list is a snapshot: a row another pass sent since, or that a new conversion removed, is
+// read again before its mail and skipped, with no count and no wait. A row the user chose
+// although the list already showed it sent is still sent again.
+void TestSendEngine::rowSentOrRemovedMeanwhileIsSkipped() {
+  TestProgramFolder folder;
+  QVERIFY(folder.open());
+  SmtpTestServer server;
+  QVERIFY(server.start());
+  const int account = addAccount(QStringLiteral("a"), server.host(), server.port());
+  const QList<int> ids = addPayslips({"a@example.com", "b@example.com", "c@example.com"});
+  QVERIFY(Exec(QStringLiteral("update payslip set send_status=1 where payslip_id=%1").arg(ids[0])));
+  Pass pass;
+  QVERIFY(pass.open());
+  pass.list.selectAll();
+  // Meanwhile, through a connection of its own: b sent by another pass, c gone.
+  {
+    DbConnection other;
+    other.setDatabasePath(PayslipDatabasePath(folder.path()));
+    DbQuery query(other);
+    QString error;
+    QVERIFY2(query.exec(
+                 QStringLiteral("update payslip set send_status=1 where payslip_id=%1").arg(ids[1]),
+                 error),
+             qPrintable(error));
+    QVERIFY2(
+        query.exec(QStringLiteral("delete from payslip where payslip_id=%1").arg(ids[2]), error),
+        qPrintable(error));
+  }
+  QCOMPARE(pass.run(fixedAccount(account)), SendEngine::Start::Started);
+  QCOMPARE(
+      pass.seen.logLines,
+      (QStringList{sentLine("a", 1, "a@example.com"),
+                   QStringLiteral("员工2(b@example.com)的工资条已由另一个发送过程发出，不再发送。"),
+                   QStringLiteral("员工3(c@example.com)的工资条已不在本批中，不再发送。")}));
+  QCOMPARE(server.received().size(), 1);
+  QCOMPARE(pass.seen.sent, 1);
+  QCOMPARE(pass.seen.failed, 0);
+  QCOMPARE(pass.seen.only({"wait"}), QStringList{"7000"});
+  QVERIFY(pass.list.row(1).sendStatus);
+  QVERIFY(pass.seen.only({"row"}).contains(QStringLiteral("1")));
+}
+
+// A second pass on the same folder is refused while the first holds it, with the holder's
+// process id; nothing is sent and nothing changes. Once the first is over, the folder is free.
+void TestSendEngine::onePassPerFolder() {
+  TestProgramFolder folder;
+  QVERIFY(folder.open());
+  SmtpTestServer server;
+  QVERIFY(server.start());
+  const int account = addAccount(QStringLiteral("a"), server.host(), server.port());
+  addPayslips({"a@example.com", "b@example.com"});
+  QString error;
+  auto holder = std::make_unique<SendPassLock>(PayslipDatabasePath(folder.path()));
+  QVERIFY2(holder->acquire(error), qPrintable(error));
+  Pass pass;
+  QVERIFY(pass.open());
+  QCOMPARE(pass.run(fixedAccount(account)), SendEngine::Start::Refused);
+  QCOMPARE(pass.engine.refusal(),
+           QStringLiteral("另一个发送过程正在使用此文件夹（进程号%1），请等它结束后再发送。")
+               .arg(QCoreApplication::applicationPid()));
+  QVERIFY(pass.seen.events.isEmpty());
+  QVERIFY(server.received().isEmpty());
+  QCOMPARE(sendStatuses(), (QList<bool>{false, false}));
+
+  holder.reset();
+  QCOMPARE(pass.run(fixedAccount(account, 0)), SendEngine::Start::Started);
+  QCOMPARE(server.received().size(), 2);
+  // The pass gave the folder back at its end.
+  SendPassLock next(PayslipDatabasePath(folder.path()));
+  QVERIFY2(next.acquire(error), qPrintable(error));
+}
+
+// payslip.mdb or one of its side files cannot be written: the pass does not start, the message
+// names that file, and no mail goes out (a mail whose outcome cannot be recorded would go out
+// again with every later pass).
+void TestSendEngine::refusedWhenTheDatabaseCannotBeWritten_data() {
+  QTest::addColumn<QString>("file");
+  QTest::newRow("payslip.mdb") << "payslip.mdb";
+  QTest::newRow("the -wal file") << "payslip.mdb-wal";
+  QTest::newRow("the -shm file") << "payslip.mdb-shm";
+}
+
+void TestSendEngine::refusedWhenTheDatabaseCannotBeWritten() {
+  QFETCH(QString, file);
+  TestProgramFolder folder;
+  QVERIFY(folder.open());
+  SmtpTestServer server;
+  QVERIFY(server.start());
+  const int account = addAccount(QStringLiteral("a"), server.host(), server.port());
+  addPayslips({"a@example.com", "b@example.com"});
+  ReadOnlyFile readOnly(folder.file(file));
+  if (!readOnly.ok()) KORVANE_SKIP_UNLESS_CI(readOnly.error());
+  Pass pass;
+  QVERIFY(pass.open());
+  QCOMPARE(pass.run(fixedAccount(account)), SendEngine::Start::Refused);
+  QCOMPARE(pass.engine.refusal(), QStringLiteral("数据库文件不能写入：") + folder.file(file) +
+                                      QStringLiteral("，请检查该文件的写入权限。"));
+  QVERIFY(server.received().isEmpty());
+  QVERIFY(pass.seen.events.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSendEngine)

@@ -67,6 +67,7 @@ class TestSendFullDisk : public QObject {
  private slots:
   void batchOnAFullDisk();
   void refusedMailsOnAFullDisk();
+  void refusedOnADiskWithoutRoom();
 };
 
 void TestSendFullDisk::batchOnAFullDisk() {
@@ -129,7 +130,8 @@ void TestSendFullDisk::batchOnAFullDisk() {
 }
 
 // Every mail refused while no error text can be written: the pass goes on to the end, no row
-// changes, and the count says what happened.
+// changes, and the count says what happened. (A disk without room for the pass's lock file
+// refuses the pass itself: refusedOnADiskWithoutRoom.)
 void TestSendFullDisk::refusedMailsOnAFullDisk() {
   if (geteuid() != 0) QSKIP("mounting a small tmpfs for payslip.mdb needs root");
   TestProgramFolder folder;
@@ -143,7 +145,8 @@ void TestSendFullDisk::refusedMailsOnAFullDisk() {
   const int account = addAccount("公司", server.host(), server.port());
   addPayslips({"a@example.com", "b@example.com", "c@example.com"});
   QVERIFY(Exec("PRAGMA wal_checkpoint(TRUNCATE)"));
-  QVERIFY(fillLeaving(folder.file("filler"), 0));
+  // Room for the pass's lock file (one page), none for the log of the database.
+  QVERIFY(fillLeaving(folder.file("filler"), 4096));
 
   const CliRun full = RunCli({"send", "--folder", folder.path(), "--account",
                               QString::number(account), "--interval", "0", "--pause", "0"});
@@ -155,6 +158,29 @@ void TestSendFullDisk::refusedMailsOnAFullDisk() {
   QCOMPARE(errorTexts(), QStringList(3));
   QVERIFY(archive().isEmpty());
   QVERIFY(server.received().isEmpty());
+}
+
+// Not even the lock file fits: the pass does not start, and nothing is sent or changed.
+void TestSendFullDisk::refusedOnADiskWithoutRoom() {
+  if (geteuid() != 0) QSKIP("mounting a small tmpfs for payslip.mdb needs root");
+  TestProgramFolder folder;
+  SmallFileSystem disk(folder.path(), QStringLiteral("1m"));
+  if (!disk.mounted) QSKIP(qPrintable("cannot mount a tmpfs: " + disk.error));
+  QVERIFY(folder.open());
+  SmtpTestServer server;
+  QVERIFY(server.start());
+  const int account = addAccount("公司", server.host(), server.port());
+  addPayslips({"a@example.com", "b@example.com"});
+  QVERIFY(Exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+  QVERIFY(fillLeaving(folder.file("filler"), 0));
+  const CliRun full = RunCli({"send", "--folder", folder.path(), "--account",
+                              QString::number(account), "--interval", "0", "--pause", "0"});
+  QCOMPARE(full.status, 2);
+  QCOMPARE(full.errText().trimmed(), QStringLiteral("无法在程序文件夹中建立发送锁文件") +
+                                         folder.file("payslip.mdb.lock") +
+                                         QStringLiteral("，请检查磁盘空间和文件夹的写入权限。"));
+  QVERIFY(server.received().isEmpty());
+  QCOMPARE(sendStatuses(), QList<bool>(2, false));
 }
 
 QTEST_GUILESS_MAIN(TestSendFullDisk)

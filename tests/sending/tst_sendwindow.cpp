@@ -401,6 +401,12 @@ void TestSendWindow::closingWaitsForThePass() {
   w.get<QSpinBox>("EditInteval")->setValue(0);
   w.clickSend();
   QVERIFY(QTest::qWaitFor([&] { return w->isSending(); }, 5000));
+  // The options went to Mass.ini as the pass started, for a continuation after a crash.
+  QFile ini(folder_->file("Mass.ini"));
+  QVERIFY(ini.open(QIODevice::ReadOnly));
+  QVERIFY(ini.readAll().contains("InTurn=1\nInterval=0\n"));
+  ini.close();
+  QVERIFY(ini.remove());
   w->close();
   QTest::qWait(50);
   QVERIFY(!w.form.isNull() && w->isVisible());
