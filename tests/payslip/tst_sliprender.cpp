@@ -69,12 +69,11 @@ class TestSlipRender : public QObject {
     QFETCH(int, tableRows);
     const QStringList footer = {QStringLiteral("人事部"),
                                 QStringLiteral("如对工资有疑问，请在三日内联系人事部。")};
-    const QString tempFolder = QDir::tempPath() + QLatin1Char('/');  // no ad.txt there
-    const QString document = vertical
-                                 ? BuildVerticalSlip(*excel_, firstDataRow_, firstDataRow_, footer,
-                                                     emailColumn_, false, tempFolder)
-                                 : BuildHorizontalSlip(*excel_, firstDataRow_, firstDataRow_,
-                                                       footer, emailColumn_, false, tempFolder);
+    const QString noAd;
+    const QString document = vertical ? BuildVerticalSlip(*excel_, firstDataRow_, firstDataRow_,
+                                                          footer, emailColumn_, false, noAd)
+                                      : BuildHorizontalSlip(*excel_, firstDataRow_, firstDataRow_,
+                                                            footer, emailColumn_, false, noAd);
 
     QWebEngineView view;
     view.resize(1100, 700);
