@@ -9,6 +9,7 @@
 #include "CommandLine.h"
 #include "data/Data.h"
 #include "mailservers/AccountInsert.h"
+#include "mailservers/SmtpHostName.h"
 
 namespace {
 int addAccount(const QStringList &args) {
@@ -37,10 +38,13 @@ int addAccount(const QStringList &args) {
   int port = 0;
   if (!line.intValue(QStringLiteral("port"), 1, port, status)) return status;
   if (port > 65535) return line.usageError(QStringLiteral("not a port: ") + QString::number(port));
+  // Refused before the folder gets a database, with the account windows' reason.
+  const QString host = line.value(QStringLiteral("host"));
+  if (!IsValidSmtpHost(host)) return Fail(InvalidHostText(host));
 
   AccountFields fields;
   fields.serverName = line.value(QStringLiteral("name"));
-  fields.host = line.value(QStringLiteral("host"));
+  fields.host = host;
   fields.email = line.value(QStringLiteral("from"));
   fields.loginName =
       line.isSet(QStringLiteral("user")) ? line.value(QStringLiteral("user")) : fields.email;

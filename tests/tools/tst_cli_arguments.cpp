@@ -1,10 +1,11 @@
 // What every korvane-cli command asks of the arguments they share.
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "mailservers/SmtpHostName.h"
 #include "support/CliRun.h"
+#include "support/HostTexts.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -37,6 +38,28 @@ class TestCliArguments : public QObject {
     QVERIFY2(run.errText().contains(QStringLiteral("--folder needs a folder, not an empty text")),
              qPrintable(run.errText()));
     QCOMPARE(run.out, QByteArray());
+  }
+
+  // account add refuses what the account windows refuse as a server, with their reason, and
+  // leaves the folder without a database.
+  void accountHostForms_data() { HostTextRows("saved"); }
+  void accountHostForms() {
+    QFETCH(QString, host);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    const CliRun run = RunCli({"account", "add", "--folder", dir.path(), "--name", "n", "--host",
+                               host, "--port", "465", "--from", "hr@qq.com", "--no-login"});
+    if (saved) {
+      QCOMPARE(run.status, 0);
+      const CliRun list = RunCli({"account", "list", "--folder", dir.path()});
+      QVERIFY2(list.errText().isEmpty(), qPrintable(list.errText()));
+      QVERIFY2(list.outText().contains(QStringLiteral("\"host\": \"%1\"").arg(host)),
+               qPrintable(list.outText()));
+      return;
+    }
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.errText(), InvalidHostText(host) + QLatin1Char('\n'));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("payslip.mdb"))));
   }
 };
 
