@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "data/Scramble.h"
+#include "payslip/AdText.h"
 #include "payslip/PayslipBuilder.h"
 #include "workbook/SheetLayout.h"
 #include "workbook/WorkbookAccess.h"
@@ -73,13 +74,13 @@ std::unique_ptr<SpreadsheetInstance> readPayroll(const QString &dir, double &rea
 
 template <typename Build>
 void measure(const char *label, const SpreadsheetInstance &excel, int firstDataRow, int emailColumn,
-             const QString &folder, Build build) {
+             const QString &adText, Build build) {
   const QStringList footer = {QStringLiteral("人事部"), QStringLiteral("2026年12月1日")};
   qint64 bytes = 0;
   QElapsedTimer timer;
   timer.start();
   for (int row = firstDataRow; row < firstDataRow + kEmployees; ++row)
-    bytes += build(excel, firstDataRow, row, footer, emailColumn, false, folder).size();
+    bytes += build(excel, firstDataRow, row, footer, emailColumn, false, adText).size();
   const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
   std::printf("%-19s %9.1f ms  (%d payslips, %.1f us each, %.1f MB of text)\n", label, ms,
               kEmployees, ms * 1000 / kEmployees, static_cast<double>(bytes) * 2 / 1e6);
@@ -89,7 +90,7 @@ void measure(const char *label, const SpreadsheetInstance &excel, int firstDataR
 int main(int argc, char *argv[]) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  // An advertisement in the program folder: every build reads and unscrambles it.
+  // An advertisement in the program folder, read once for all payslips as a conversion does.
   QFile ad(dir.path() + QStringLiteral("/ad.txt"));
   if (ad.open(QIODevice::WriteOnly))
     ad.write(ScrambleText(QStringLiteral("<p>工资条由Korvane发送</p>")).toLatin1());
@@ -108,10 +109,10 @@ int main(int argc, char *argv[]) {
                 emailColumn);
     return 1;
   }
-  const QString folder = dir.path() + QLatin1Char('/');
-  measure("horizontal build:", *excel, firstDataRow, emailColumn, folder,
+  const QString adText = ReadAdText(dir.path() + QLatin1Char('/'));
+  measure("horizontal build:", *excel, firstDataRow, emailColumn, adText,
           [](auto &&...a) { return BuildHorizontalSlip(a...); });
-  measure("vertical build:", *excel, firstDataRow, emailColumn, folder,
+  measure("vertical build:", *excel, firstDataRow, emailColumn, adText,
           [](auto &&...a) { return BuildVerticalSlip(a...); });
   return 0;
 }

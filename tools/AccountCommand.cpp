@@ -8,26 +8,17 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "data/Data.h"
-#include "data/ProgramFolder.h"
 #include "mailservers/AccountInsert.h"
+#include "mailservers/SmtpHostName.h"
 
 namespace {
-// The folder given, or the program's own, as the other commands do.
-QString folderOf(const QString &option) {
-  if (option.isEmpty()) return DefaultProgramFolder();
-  QString folder = QFileInfo(option).absoluteFilePath();
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  return folder;
-}
-
 int addAccount(const QStringList &args) {
   CommandLine line(QStringLiteral("account add"), QString(),
                    QStringLiteral("Stores a sender account in DIR/payslip.mdb (created when "
                                   "missing), as the account editor does, and prints its "
                                   "server_id. With --password-stdin the password is the first "
                                   "line of stdin."));
-  line.addValue(QStringLiteral("folder"), QStringLiteral("DIR"),
-                QStringLiteral("program folder (default: the program's own)"));
+  line.addFolder(QStringLiteral("program folder (default: the program's own)"));
   line.addValue(QStringLiteral("name"), QStringLiteral("NAME"), QStringLiteral("account name"));
   line.addValue(QStringLiteral("host"), QStringLiteral("HOST"), QStringLiteral("SMTP server"));
   line.addValue(QStringLiteral("port"), QStringLiteral("PORT"), QStringLiteral("SMTP port"));
@@ -38,7 +29,8 @@ int addAccount(const QStringList &args) {
   line.addFlag(QStringLiteral("password-stdin"), QStringLiteral("read the password from stdin"));
   line.addFlag(QStringLiteral("no-login"), QStringLiteral("the server needs no login"));
   int status = 0;
-  if (!line.parse(args, 0, 0, status)) return status;
+  QString folder;
+  if (!line.parse(args, 0, 0, status) || !line.folderValue(folder, status)) return status;
   for (const char *required : {"name", "host", "port", "from"}) {
     if (!line.isSet(QLatin1String(required)))
       return line.usageError(QStringLiteral("--%1 is required").arg(QLatin1String(required)));
@@ -46,10 +38,13 @@ int addAccount(const QStringList &args) {
   int port = 0;
   if (!line.intValue(QStringLiteral("port"), 1, port, status)) return status;
   if (port > 65535) return line.usageError(QStringLiteral("not a port: ") + QString::number(port));
+  // Refused before the folder gets a database, with the account windows' reason.
+  const QString host = line.value(QStringLiteral("host"));
+  if (!IsValidSmtpHost(host)) return Fail(InvalidHostText(host));
 
   AccountFields fields;
   fields.serverName = line.value(QStringLiteral("name"));
-  fields.host = line.value(QStringLiteral("host"));
+  fields.host = host;
   fields.email = line.value(QStringLiteral("from"));
   fields.loginName =
       line.isSet(QStringLiteral("user")) ? line.value(QStringLiteral("user")) : fields.email;
@@ -68,7 +63,7 @@ int addAccount(const QStringList &args) {
   DbConnection connection;
   DbQuery query(connection);
   QString error;
-  if (!OpenPayslipDatabase(connection, folderOf(line.value(QStringLiteral("folder"))), error))
+  if (!OpenPayslipDatabase(connection, folder, error))
     return Fail(QStringLiteral("打开数据库错误：") + error);
   if (!SaveNewAccount(fields, query, error)) return Fail(error);
   if (!SqlOpen(QStringLiteral("select last_insert_rowid()"), query, error)) return Fail(error);
@@ -80,11 +75,10 @@ int listAccounts(const QStringList &args) {
   CommandLine line(QStringLiteral("account list"), QString(),
                    QStringLiteral("Prints the sender accounts of DIR/payslip.mdb as JSON, "
                                   "without their passwords."));
-  line.addValue(QStringLiteral("folder"), QStringLiteral("DIR"),
-                QStringLiteral("program folder (default: the program's own)"));
+  line.addFolder(QStringLiteral("program folder (default: the program's own)"));
   int status = 0;
-  if (!line.parse(args, 0, 0, status)) return status;
-  const QString folder = folderOf(line.value(QStringLiteral("folder")));
+  QString folder;
+  if (!line.parse(args, 0, 0, status) || !line.folderValue(folder, status)) return status;
   if (!QFileInfo::exists(PayslipDatabasePath(folder)))
     return Fail(QStringLiteral("no payslip.mdb in ") + folder);
 

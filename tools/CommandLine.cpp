@@ -1,6 +1,9 @@
 #include "CommandLine.h"
 
+#include <QDir>
+
 #include "CliOutput.h"
+#include "data/ProgramFolder.h"
 
 CommandLine::CommandLine(const QString &command, const QString &positional, const QString &summary)
     : command_(command), positionalUsage_(positional) {
@@ -49,6 +52,26 @@ bool CommandLine::parse(const QStringList &args, int minPositional, int maxPosit
                         parser_.positionalArguments().at(maxPositional));
     return false;
   }
+  return true;
+}
+
+void CommandLine::addFolder(const QString &description) {
+  addValue(QStringLiteral("folder"), QStringLiteral("DIR"), description);
+}
+
+bool CommandLine::folderValue(QString &folder, int &status) {
+  const QString name = QStringLiteral("folder");
+  if (!parser_.isSet(name)) {
+    folder = DefaultProgramFolder();
+    return true;
+  }
+  const QString value = parser_.value(name);
+  if (value.isEmpty()) {
+    status = usageError(QStringLiteral("--folder needs a folder, not an empty text"));
+    return false;
+  }
+  folder = QDir(value).absolutePath();
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   return true;
 }
 

@@ -25,6 +25,13 @@ class CommandLine {
   QString value(const QString &name) const { return parser_.value(name); }
   QStringList positional() const { return parser_.positionalArguments(); }
 
+  // --folder DIR, the program folder a command works on, with the command's own description.
+  void addFolder(const QString &description);
+  // The folder of --folder, absolute and ending with '/', or DefaultProgramFolder() when the
+  // option is not given. An empty value is a usage error for every command alike (it would
+  // otherwise pass for the current folder).
+  bool folderValue(QString &folder, int &status);
+
   // A whole number of at least `minimum` from the option's value; a usage error otherwise.
   bool intValue(const QString &name, int minimum, int &target, int &status);
   int usageError(const QString &reason);

@@ -8,7 +8,7 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "data/Data.h"
-#include "data/ProgramFolder.h"
+#include "payslip/AdText.h"
 #include "payslip/FooterFile.h"
 #include "payslip/LayoutBounds.h"
 #include "payslip/MassIniTitle.h"
@@ -36,9 +36,9 @@ bool parseOptions(const QStringList &args, ConvertOptions &options, int &status)
   CommandLine line(QStringLiteral("convert"), QStringLiteral("FILE"),
                    QStringLiteral("Converts one worksheet into the payslip batch of "
                                   "DIR/payslip.mdb, as the conversion window does."));
-  line.addValue(QStringLiteral("folder"), QStringLiteral("DIR"),
-                QStringLiteral("program folder: payslip.mdb, Mass.ini, tail.txt, ad.txt "
-                               "(default: the program's own)"));
+  line.addFolder(
+      QStringLiteral("program folder: payslip.mdb, Mass.ini, tail.txt, ad.txt "
+                     "(default: the program's own)"));
   line.addValue(QStringLiteral("sheet"), QStringLiteral("N"),
                 QStringLiteral("worksheet, from 1 (default: the first holding an address)"));
   line.addValue(QStringLiteral("first-data-row"), QStringLiteral("F"),
@@ -58,13 +58,10 @@ bool parseOptions(const QStringList &args, ConvertOptions &options, int &status)
   if (!line.parse(args, 1, 1, status)) return false;
   if (!line.intValue(QStringLiteral("sheet"), 1, options.sheet, status) ||
       !line.intValue(QStringLiteral("first-data-row"), 1, options.firstDataRow, status) ||
-      !line.intValue(QStringLiteral("name-col"), 1, options.nameColumn, status))
+      !line.intValue(QStringLiteral("name-col"), 1, options.nameColumn, status) ||
+      !line.folderValue(options.folder, status))
     return false;
   options.file = line.positional().first();
-  options.folder =
-      line.isSet(QStringLiteral("folder"))
-          ? QDir(line.value(QStringLiteral("folder"))).absolutePath() + QLatin1Char('/')
-          : ProgramFolder();
   options.vertical = line.isSet(QStringLiteral("vertical"));
   options.showEmail = line.isSet(QStringLiteral("show-email"));
   options.footerFile = line.value(QStringLiteral("footer"));
@@ -156,7 +153,7 @@ int RunConvertCommand(const QStringList &args) {
   conversionOptions.vertical = options.vertical;
   conversionOptions.showEmail = options.showEmail;
   conversionOptions.footerLines = footer;
-  conversionOptions.programFolder = options.folder;
+  conversionOptions.adText = ReadAdText(options.folder);
 
   DbConnection connection;
   if (!OpenPayslipDatabase(connection, options.folder, errorText))

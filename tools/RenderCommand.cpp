@@ -1,10 +1,10 @@
-#include <QDir>
 #include <QFile>
 
 #include "CliCommands.h"
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "data/ProgramFolder.h"
+#include "payslip/AdText.h"
 #include "payslip/LayoutBounds.h"
 #include "payslip/PayslipBuilder.h"
 #include "workbook/SheetLayout.h"
@@ -19,7 +19,7 @@ struct RenderOptions {
   bool vertical = false;
   bool showEmail = false;
   QString footerFile;
-  QString folder;
+  QString folder;  // ends with '/'
 };
 
 bool parseOptions(const QStringList &args, RenderOptions &options, int &status) {
@@ -33,8 +33,7 @@ bool parseOptions(const QStringList &args, RenderOptions &options, int &status) 
   line.addFlag(QStringLiteral("show-email"), QStringLiteral("keep the e-mail column"));
   line.addValue(QStringLiteral("footer"), QStringLiteral("FILE"),
                 QStringLiteral("footer lines, UTF-8"));
-  line.addValue(QStringLiteral("folder"), QStringLiteral("DIR"),
-                QStringLiteral("program folder holding ad.txt (default: the program's own)"));
+  line.addFolder(QStringLiteral("program folder holding ad.txt (default: the program's own)"));
   if (!line.parse(args, 1, 1, status)) return false;
   if (!line.isSet(QStringLiteral("sheet")) || !line.isSet(QStringLiteral("row"))) {
     status = line.usageError(QStringLiteral("--sheet and --row are required"));
@@ -42,13 +41,13 @@ bool parseOptions(const QStringList &args, RenderOptions &options, int &status) 
   }
   if (!line.intValue(QStringLiteral("sheet"), 1, options.sheet, status) ||
       !line.intValue(QStringLiteral("row"), 1, options.row, status) ||
-      !line.intValue(QStringLiteral("first-data-row"), 1, options.firstDataRow, status))
+      !line.intValue(QStringLiteral("first-data-row"), 1, options.firstDataRow, status) ||
+      !line.folderValue(options.folder, status))
     return false;
   options.file = line.positional().first();
   options.vertical = line.isSet(QStringLiteral("vertical"));
   options.showEmail = line.isSet(QStringLiteral("show-email"));
   options.footerFile = line.value(QStringLiteral("footer"));
-  options.folder = line.value(QStringLiteral("folder"));
   return true;
 }
 
@@ -80,9 +79,6 @@ int RunRenderCommand(const QStringList &args) {
   QStringList footer;
   if (!options.footerFile.isEmpty() && !readFooter(options.footerFile, footer, errorText))
     return Fail(errorText);
-  const QString folder = options.folder.isEmpty()
-                             ? DefaultProgramFolder()
-                             : QDir(options.folder).absolutePath() + QLatin1Char('/');
 
   std::unique_ptr<SpreadsheetInstance> excel;
   if (!OpenWorkbook(options.file, excel, errorText)) return Fail(errorText);
@@ -110,11 +106,12 @@ int RunRenderCommand(const QStringList &args) {
                     .arg(options.row)
                     .arg(options.sheet));
 
+  const QString adText = ReadAdText(options.folder);
   const QString document = options.vertical
                                ? BuildVerticalSlip(*excel, firstDataRow, options.row, footer,
-                                                   emailColumn, options.showEmail, folder)
+                                                   emailColumn, options.showEmail, adText)
                                : BuildHorizontalSlip(*excel, firstDataRow, options.row, footer,
-                                                     emailColumn, options.showEmail, folder);
+                                                     emailColumn, options.showEmail, adText);
   CloseWorkbook(excel.get());
   QuitWorkbookApp(excel);
   WriteOut(document.toUtf8());

@@ -6,7 +6,6 @@
 #include "CommandLine.h"
 #include "data/Clock.h"
 #include "data/Data.h"
-#include "data/ProgramFolder.h"
 #include "sending/MailTransport.h"
 #include "sending/MassIni.h"
 #include "sending/PayslipList.h"
@@ -74,8 +73,7 @@ int RunSendCommand(const QStringList &args) {
                                   "of DIR/Mass.ini (or the send window's defaults), each flag "
                                   "overriding one. Exit status 0 when no mail failed, 1 when "
                                   "some failed, 2 on a usage or set-up error."));
-  line.addValue(QStringLiteral("folder"), QStringLiteral("DIR"),
-                QStringLiteral("program folder (default: the program's own)"));
+  line.addFolder(QStringLiteral("program folder (default: the program's own)"));
   line.addValue(QStringLiteral("account"), QStringLiteral("ID"),
                 QStringLiteral("send every mail through this server_id"));
   line.addFlag(QStringLiteral("rotate"), QStringLiteral("draw an account at random per mail"));
@@ -103,10 +101,8 @@ int RunSendCommand(const QStringList &args) {
       !line.intValue(QStringLiteral("limit"), 0, limit, status))
     return status;
 
-  QString folder = line.isSet(QStringLiteral("folder"))
-                       ? QFileInfo(line.value(QStringLiteral("folder"))).absoluteFilePath()
-                       : DefaultProgramFolder();
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  QString folder;
+  if (!line.folderValue(folder, status)) return status;
   SendOptionTexts texts = storedOptions(folder);
   for (const auto &[name, target] : {std::pair{QStringLiteral("interval"), &texts.interval},
                                      std::pair{QStringLiteral("after"), &texts.sendCnt},

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "SmtpHostName.h"
 #include "data/Data.h"
 #include "data/SqlText.h"
 #include "sending/SmtpClient.h"
@@ -22,6 +23,10 @@ QStringList AccountInsertSecrets(const AccountFields &f) {
 }
 
 bool SaveNewAccount(const AccountFields &fields, DbQuery &query, QString &errorText) {
+  if (!IsValidSmtpHost(fields.host)) {
+    errorText = InvalidHostText(fields.host);
+    return false;
+  }
   // Any length of digits, so that a number beyond 32 bits is refused too, not passed on.
   static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
   const QString port = fields.portText.trimmed();

@@ -22,8 +22,9 @@ QString BuildAccountInsert(const AccountFields &fields);
 // What the insert holds that no message may show: the password's literal.
 QStringList AccountInsertSecrets(const AccountFields &fields);
 
-// Saves the account as a new smtp_server row. A port typed as a whole number outside 1..65535
-// is refused before any statement runs; any other text goes into the statement as typed, for
+// Saves the account as a new smtp_server row. A server that is not a bare host name or IP
+// address (IsValidSmtpHost), and a port typed as a whole number outside 1..65535, are refused
+// before any statement runs; any other text goes into the statement as typed, for
 // the database to judge. The error text of a failed statement has the password masked.
 bool SaveNewAccount(const AccountFields &fields, DbQuery &query, QString &errorText);
 

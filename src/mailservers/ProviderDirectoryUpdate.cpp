@@ -50,15 +50,17 @@ bool fillDirectory(DbConnection &connection, DbQuery &query, const QByteArray &b
   if (!SqlExec(QStringLiteral("delete from smtpservers"), query, error)) logLine(error);
   bool readToEnd = true;
   for (const QString &line : ProviderListParser::splitLines(FromAnsiCodePage(bytes))) {
-    QString statement;
+    ProviderListParser::Row row;
     const auto verdict =
-        ProviderListParser::buildInsert(ProviderListParser::splitFields(line), statement);
+        ProviderListParser::readRow(ProviderListParser::splitFields(line), row, error);
     if (verdict == ProviderListParser::Verdict::Stop) {
       readToEnd = false;
       break;
     }
     if (verdict == ProviderListParser::Verdict::Skip) continue;
-    if (!SqlExec(statement, query, error)) logLine(error);
+    if (verdict == ProviderListParser::Verdict::Refuse ||
+        !ProviderListParser::insertRow(query, row, error))
+      logLine(error);
   }
   // Rows inserted before a bad line stay, as they would without the transaction.
   if (inTransaction && !db.commit()) {
@@ -98,26 +100,25 @@ bool UpdateProviderDirectory(ProviderDirectoryMode mode) {
   query.close();
   if (mode == ProviderDirectoryMode::IfEmpty && count >= 1) return false;
 
+  // The download replaces the old list only once the new one is complete, so a failed or
+  // offline run keeps it; "delete!" still tells the log that an old list was replaced.
   const QString listPath = ProgramFolder() + QStringLiteral("mass.txt");
-  QByteArray previousList;
   const bool hadOld = QFileInfo::exists(listPath);
-  if (hadOld) {
-    readFile(listPath, previousList);
-    QFile::remove(listPath);
-  }
   QByteArray list;
   if (DownloadUrlToFile(ProviderListAddress(), listPath, error)) {
     if (!readFile(listPath, list)) return false;
-  } else {
-    // Offline on an empty directory: the list left by an earlier run, else the copy compiled
-    // into the program (the file may be gone: an offline always-mode run deletes it), still
-    // fills it, so the look-up works from the first start. The folder gets that list back.
-    if (count > 0) return false;
-    list = previousList.isEmpty() ? ShippedProviderList() : previousList;
-    if (list.isEmpty()) return false;
-    writeFile(listPath, list);
+    return fillDirectory(connection, query, list, hadOld);
   }
-  return fillDirectory(connection, query, list, hadOld);
+  // Offline on an empty directory: the list left by an earlier run, else the copy compiled
+  // into the program, still fills it, so the look-up works from the first start. The folder
+  // gets that list when it has none.
+  if (count > 0) return false;
+  QByteArray previousList;
+  if (hadOld) readFile(listPath, previousList);
+  list = previousList.isEmpty() ? ShippedProviderList() : previousList;
+  if (list.isEmpty()) return false;
+  if (list != previousList) writeFile(listPath, list);
+  return fillDirectory(connection, query, list, false);
 }
 
 void RefreshProviderDirectory(ProviderDirectoryMode mode) {

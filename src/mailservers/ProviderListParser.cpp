@@ -1,5 +1,6 @@
 #include "ProviderListParser.h"
 
+#include "data/DbQuery.h"
 #include "data/Scramble.h"
 #include "data/SqlText.h"
 
@@ -55,23 +56,80 @@ QStringList ProviderListParser::splitFields(const QString &line) {
   return fields.mid(0, kFieldCount);
 }
 
-ProviderListParser::Verdict ProviderListParser::buildInsert(const QStringList &fields,
-                                                            QString &statement) {
-  int number = 0;
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+
+// A failure as SqlExec reports it: the message, "错误" and the statement.
+QString statementError(const QString &message, const QString &statement) {
+  return message + kCrLf + QStringLiteral("错误") + kCrLf + statement;
+}
+
+// The yes/no literals the directory has always taken for the login field, as the database
+// stores them; anything else would once have become part of the statement.
+bool readLogin(const QString &text, int &value) {
+  const QString lower = text.toLower();
+  if (lower == QLatin1String("true") || lower == QLatin1String("1")) {
+    value = 1;
+  } else if (lower == QLatin1String("false") || lower == QLatin1String("0")) {
+    value = 0;
+  } else if (lower == QLatin1String("-1")) {
+    value = -1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A missing field is stored as empty text, as its literal '' was, not as NULL.
+QString textValue(const QString &text) { return text.isNull() ? QString(QLatin1String("")) : text; }
+}  // namespace
+
+ProviderListParser::Verdict ProviderListParser::readRow(const QStringList &fields, Row &row,
+                                                        QString &errorText) {
   QString port;
-  if (!TryUnscrambleText(fields.value(2), port) || !ReadWholeNumber(port, number))
+  if (!TryUnscrambleText(fields.value(2), port) || !ReadWholeNumber(port, row.port))
     return Verdict::Skip;
   QString login;
   QString type;
   if (!TryUnscrambleText(fields.value(3), login)) return Verdict::Stop;
   if (!TryUnscrambleText(fields.value(4), type)) return Verdict::Stop;
-  if (!ReadWholeNumber(type, number)) return Verdict::Skip;
+  if (!ReadWholeNumber(type, row.emailType)) return Verdict::Skip;
   const QString comma = QStringLiteral(",");
-  statement = QStringLiteral(
-                  "insert into smtpservers(server_name,host,port,login,email_type, "
-                  "domain_name,[memo]) values(") +
-              QuotedSqlText(fields.value(0)) + comma + QuotedSqlText(fields.value(1)) + comma +
-              port + comma + login + comma + type + comma + QuotedSqlText(fields.value(5)) + comma +
-              QuotedSqlText(fields.value(6)) + QStringLiteral(")");
+  row.statementText = QStringLiteral(
+                          "insert into smtpservers(server_name,host,port,login,email_type, "
+                          "domain_name,[memo]) values(") +
+                      QuotedSqlText(fields.value(0)) + comma + QuotedSqlText(fields.value(1)) +
+                      comma + port + comma + login + comma + type + comma +
+                      QuotedSqlText(fields.value(5)) + comma + QuotedSqlText(fields.value(6)) +
+                      QStringLiteral(")");
+  if (!readLogin(login, row.login)) {
+    errorText = statementError(QStringLiteral("登录验证字段无效：") + login +
+                                   QStringLiteral("（应为true、false、1、0或-1）"),
+                               row.statementText);
+    return Verdict::Refuse;
+  }
+  row.serverName = fields.value(0);
+  row.host = fields.value(1);
+  row.domainName = fields.value(5);
+  row.memo = fields.value(6);
   return Verdict::Insert;
+}
+
+bool ProviderListParser::insertRow(DbQuery &query, const Row &row, QString &errorText) {
+  QString engine;
+  if (query.prepare(QStringLiteral("insert into smtpservers(server_name,host,port,login,"
+                                   "email_type,domain_name,[memo]) values(:server_name,:host,"
+                                   ":port,:login,:email_type,:domain_name,:memo)"),
+                    engine)) {
+    query.bindValue(QStringLiteral(":server_name"), textValue(row.serverName));
+    query.bindValue(QStringLiteral(":host"), textValue(row.host));
+    query.bindValue(QStringLiteral(":port"), row.port);
+    query.bindValue(QStringLiteral(":login"), row.login);
+    query.bindValue(QStringLiteral(":email_type"), row.emailType);
+    query.bindValue(QStringLiteral(":domain_name"), textValue(row.domainName));
+    query.bindValue(QStringLiteral(":memo"), textValue(row.memo));
+    if (query.execPrepared(engine)) return true;
+  }
+  errorText = statementError(engine, row.statementText);
+  return false;
 }

@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "SmtpHostName.h"
 #include "data/DbConnection.h"
 #include "data/SqlText.h"
 #include "sending/SmtpClient.h"
@@ -117,6 +118,11 @@ int SmtpServerListModel::rowOfServer(int id) const {
 
 bool SmtpServerListModel::post(QString &errorText) {
   if (!isEditing()) return true;
+  const QString host = pending_[Host].toString();
+  if (!host.isEmpty() && !IsValidSmtpHost(host)) {
+    errorText = InvalidHostText(host);
+    return false;
+  }
   // An integer column: a text that is not a number never reaches the table.
   QVariant port = pending_[Port];
   if (port.toString().isEmpty()) {

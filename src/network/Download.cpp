@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <QFile>
 #include <QSaveFile>
 #include <mutex>
 
@@ -86,7 +85,6 @@ bool DownloadUrlToFile(const QString &url, const QString &path) {
 }
 
 bool DownloadFresh(const QString &url, const QString &path, QString &errorText) {
-  if (QFile::exists(path)) QFile::remove(path);
   return DownloadUrlToFile(url, path, errorText);
 }
 

@@ -9,6 +9,7 @@
 bool DownloadUrlToFile(const QString &url, const QString &path, QString &errorText);
 bool DownloadUrlToFile(const QString &url, const QString &path);
 
-// Deletes the file at path first, then downloads into it.
+// A fresh copy for path: the same download, whose new file takes the old one's place only when
+// complete. A failed download leaves the old file as it was.
 bool DownloadFresh(const QString &url, const QString &path, QString &errorText);
 bool DownloadFresh(const QString &url, const QString &path);

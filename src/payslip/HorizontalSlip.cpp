@@ -1,17 +1,15 @@
 #include <algorithm>
 
-#include "AdText.h"
 #include "PayslipBuilder.h"
 #include "SlipPieces.h"
 #include "workbook/SpreadsheetInstance.h"
 
 QString BuildHorizontalSlip(const SpreadsheetInstance &excel, int firstDataRowNumber, int row,
                             const QStringList &footerLines, int emailColumnNumber, bool showEmail,
-                            const QString &programFolder) {
+                            const QString &adText) {
   const Worksheet &sheet = excel.activeSheet();
   const int columns = excel.usedLastColumn();
   const int headerRows = std::max(0, firstDataRowNumber - 1);
-  const QString adText = ReadAdText(programFolder);
   auto shown = [&](int c) { return showEmail || c != emailColumnNumber; };
 
   QString out;

@@ -84,9 +84,9 @@ SheetConversion::SheetConversion(const SpreadsheetInstance &sheet, ConversionOpt
 QString BuildPayslipDocument(const SpreadsheetInstance &sheet, const ConversionOptions &o,
                              int row) {
   return o.vertical ? BuildVerticalSlip(sheet, o.FirstDataRowNumber, row, o.footerLines,
-                                        o.EmailColumnNumber, o.showEmail, o.programFolder)
+                                        o.EmailColumnNumber, o.showEmail, o.adText)
                     : BuildHorizontalSlip(sheet, o.FirstDataRowNumber, row, o.footerLines,
-                                          o.EmailColumnNumber, o.showEmail, o.programFolder);
+                                          o.EmailColumnNumber, o.showEmail, o.adText);
 }
 
 QString SheetConversion::buildDocument(int row) const {

@@ -20,7 +20,7 @@ struct ConversionOptions {
   bool vertical = false;
   bool showEmail = false;
   QStringList footerLines;
-  QString programFolder;  // where ad.txt is read from; ends with '/'
+  QString adText;  // the advertisement block (ReadAdText), read once for the whole batch
 };
 
 // The payslip document of a row, by the builder of the chosen orientation.

@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "AdText.h"
 #include "FooterFile.h"
 #include "LayoutBounds.h"
 #include "PaySlipInsert.h"
@@ -300,7 +301,7 @@ ConversionOptions TFormReadASheetAndSendIt::conversionOptions() const {
   o.vertical = vertical_->isChecked();
   o.showEmail = CheckBoxShowEmail->isChecked();
   o.footerLines = footerLines();
-  o.programFolder = ProgramFolder();
+  o.adText = ReadAdText();
   return o;
 }
 

@@ -25,8 +25,9 @@ bool GetSMTPServerInfo(int serverId, bool random, SmtpAccount &account, QString 
 bool GetSMTPServerInfo(DbQuery &query, Clock &clock, int serverId, bool random,
                        SmtpAccount &account, QString &errorText);
 
-// One session for the prepared message through the client: AUTH LOGIN when login is set, a
-// read time-out of 30 s. A port outside 1..65535 fails with an error text naming it.
+// One session for the prepared message through the client: AUTH (LOGIN, or PLAIN when the server
+// offers only that) when login is set, a read time-out of 30 s, which also bounds how long the
+// server may take no content. A port outside 1..65535 fails with an error text naming it.
 bool SendEmailBySMTP(SmtpClient &client, const MimeMessage &message, const QString &host,
                      const QString &username, const QString &password, int port, bool login,
                      QString &errorText);

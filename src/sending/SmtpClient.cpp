@@ -40,9 +40,17 @@ QString stageText(Stage stage) {
 // The conversation as libcurl reports it: the last command and the replies to it.
 struct Transcript {
   Stage stage = Stage::Connect;
-  QStringList reply;      // lines of the replies since the last command
-  bool quitting = false;  // curl may say QUIT inside the failed transfer; its reply is no answer
+  QStringList reply;        // lines of the replies since the last command
+  bool quitting = false;    // curl may say QUIT inside the failed transfer; its reply is no answer
+  QStringList offeredAuth;  // the mechanisms of the last EHLO reply's AUTH line, upper case
 };
+
+// "250-AUTH LOGIN PLAIN" (or the old "250 AUTH=LOGIN"): the mechanisms it names.
+void noteOfferedAuth(const QString &line, Transcript &transcript) {
+  const QString keyword = line.mid(4, 5).toUpper();
+  if (keyword != QLatin1String("AUTH ") && keyword != QLatin1String("AUTH=")) return;
+  transcript.offeredAuth = line.mid(9).toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
 int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *user) {
   auto *transcript = static_cast<Transcript *>(user);
@@ -73,11 +81,15 @@ int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *user) {
       transcript->stage = Stage::Data;
     // Credentials leave the stage as it is.
     transcript->reply.clear();
+    // A hello (again after STARTTLS) is answered with the mechanisms afresh.
+    if (transcript->stage == Stage::Greeting) transcript->offeredAuth.clear();
     return 0;
   }
   if (transcript->stage == Stage::Connect) transcript->stage = Stage::Greeting;
-  for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+  for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
     transcript->reply << line.trimmed();
+    if (transcript->stage == Stage::Greeting) noteOfferedAuth(line.trimmed(), *transcript);
+  }
   return 0;
 }
 
@@ -176,14 +188,20 @@ struct SessionSettings {
 
 struct SessionResult {
   CURLcode code = CURLE_OK;
-  QString failure;    // empty on success
-  QString primaryIp;  // the address the connection used, when one was made
+  QString failure;          // empty on success
+  QString primaryIp;        // the address the connection used, when one was made
+  QStringList offeredAuth;  // the AUTH mechanisms the server named
 };
 
+// The login mechanisms the client speaks. LOGIN comes first: the program has always spoken it.
+const char *const kAuthLogin = "AUTH=LOGIN";
+const char *const kAuthPlain = "AUTH=PLAIN";
+
 // One connection: everything from the greeting to the disconnect. useSsl is curl's TLS
-// demand for the plain-text port; pinnedAddress, when given, is the only address it may use.
-SessionResult runSession(const SessionSettings &settings, long useSsl,
-                         const QString &pinnedAddress) {
+// demand for the plain-text port; pinnedAddress, when given, is the only address it may use;
+// authMechanism is curl's login option naming the one AUTH mechanism to use.
+SessionResult runSession(const SessionSettings &settings, long useSsl, const QString &pinnedAddress,
+                         const char *authMechanism) {
   SessionResult outcome;
   CURL *curl = curl_easy_init();
   if (!curl) {
@@ -211,13 +229,17 @@ SessionResult runSession(const SessionSettings &settings, long useSsl,
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, settings.readTimeoutSeconds);
+  // The reply time-out does not cover the content: a server that stops reading it would hold
+  // the session for ever. No byte taken for as long is a time-out too.
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings.readTimeoutSeconds);
   if (useSsl != CURLUSESSL_NONE) curl_easy_setopt(curl, CURLOPT_USE_SSL, useSsl);
   if (!settings.caBundle.isEmpty())
     curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caBundle.constData());
   if (settings.login) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, settings.user.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, settings.password.constData());
-    curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, authMechanism);
   }
   curl_easy_setopt(curl, CURLOPT_MAIL_FROM, settings.from.constData());
   curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, settings.recipients);
@@ -237,9 +259,29 @@ SessionResult runSession(const SessionSettings &settings, long useSsl,
   char *ip = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip)
     outcome.primaryIp = QString::fromLatin1(ip);
+  outcome.offeredAuth = transcript.offeredAuth;
   // Cleaning up closes the connection (with QUIT when it is still usable), also after a failure.
   curl_easy_cleanup(curl);
   curl_slist_free_all(resolve);
+  return outcome;
+}
+
+// A session that logs in with LOGIN when the server offers it, else with PLAIN. curl learns
+// what the server offers only from its reply to EHLO, so PLAIN takes a second connection.
+SessionResult runSessionLoggingIn(const SessionSettings &settings, long useSsl,
+                                  const QString &pinnedAddress) {
+  SessionResult outcome = runSession(settings, useSsl, pinnedAddress, kAuthLogin);
+  const QStringList &offered = outcome.offeredAuth;
+  if (!settings.login || outcome.code != CURLE_LOGIN_DENIED ||
+      offered.contains(QLatin1String("LOGIN")))
+    return outcome;
+  if (offered.contains(QLatin1String("PLAIN")))
+    return runSession(settings, useSsl, pinnedAddress, kAuthPlain);
+  if (!offered.isEmpty()) {
+    outcome.failure = stageText(Stage::Authentication) +
+                      QStringLiteral("：服务器不支持LOGIN或PLAIN登录方式（服务器提供：") +
+                      offered.join(QLatin1Char(' ')) + QStringLiteral("）");
+  }
   return outcome;
 }
 }  // namespace
@@ -301,10 +343,10 @@ bool SmtpClient::send(const MimeMessage &message, QString &errorText) {
   const bool implicitTls = IsImplicitTlsPort(settings.port);
   const long useSsl =
       implicitTls ? CURLUSESSL_NONE : (settings.login ? CURLUSESSL_ALL : CURLUSESSL_TRY);
-  SessionResult outcome = runSession(settings, useSsl, QString());
+  SessionResult outcome = runSessionLoggingIn(settings, useSsl, QString());
   if (outcome.code == CURLE_USE_SSL_FAILED && useSsl == CURLUSESSL_ALL) {
     if (MayLogInWithoutTls(outcome.primaryIp)) {
-      outcome = runSession(settings, CURLUSESSL_TRY, outcome.primaryIp);
+      outcome = runSessionLoggingIn(settings, CURLUSESSL_TRY, outcome.primaryIp);
     } else {
       outcome.failure = kNoTlsForLogin;
     }

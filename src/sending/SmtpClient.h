@@ -11,8 +11,10 @@ bool IsValidSmtpPort(qint64 port);
 QString InvalidPortText(const QString &port);
 
 // Sends one mail per session over libcurl: connect, greeting, EHLO, TLS (from the first byte on
-// the smtps ports, else STARTTLS whenever the server offers it), AUTH LOGIN when asked, the
-// envelope from the message's From and recipients, the content, and the disconnect.
+// the smtps ports, else STARTTLS whenever the server offers it), AUTH when asked (LOGIN when
+// the server offers it, else PLAIN), the envelope from the message's From and recipients, the
+// content, and the disconnect. A reply that does not come within the read time-out, and content
+// the server takes no byte of for as long, end the session with a time-out.
 class SmtpClient {
  public:
   enum class Authentication { None, Login };

@@ -48,12 +48,16 @@ QStringList DirectoryRows() {
 }
 
 bool AddDirectoryRow(const QStringList &plainFields) {
-  QString statement;
   QStringList fields;
   for (const QString &field : plainFields) fields << ScrambleText(field);
-  if (ProviderListParser::buildInsert(fields, statement) != ProviderListParser::Verdict::Insert)
+  ProviderListParser::Row row;
+  QString error;
+  if (ProviderListParser::readRow(fields, row, error) != ProviderListParser::Verdict::Insert ||
+      !ProviderListParser::insertRow(DataModule1->ADOQueryAccessComm, row, error)) {
+    qWarning("%s", qPrintable(error));
     return false;
-  return Exec(statement);
+  }
+  return true;
 }
 
 QByteArray ReadBytes(const QString &path) {

@@ -11,9 +11,11 @@
 #include "ProviderListFixture.h"
 #include "data/SqlText.h"
 #include "mailservers/AccountInsert.h"
+#include "mailservers/SmtpHostName.h"
 #include "mailservers/UfrmEmailAccountSet.h"
 #include "mailservers/UfrmTestSMTPServer.h"
 #include "services/MakerSite.h"
+#include "support/HostTexts.h"
 #include "support/HttpTestServer.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestDatabase.h"
@@ -403,6 +405,31 @@ class TestAccountEditor : public QObject {
                                         QStringLiteral("（端口号应为1到65535之间的整数）")});
     QVERIFY(AccountRows().isEmpty());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+  }
+
+  // Only a bare host name or IP address is saved as the server: a port, a path, a scheme or
+  // blanks in it are refused with the reason, and the dialog stays open.
+  void saveHostForms_data() { HostTextRows("saved"); }
+  void saveHostForms() {
+    QFETCH(QString, host);
+    QFETCH(bool, saved);
+    TestProgramFolder folder;
+    QVERIFY(folder.open());
+    ScriptedInteraction ui;
+    TFormEmailAccountSet dialog;
+    const Controls c = controls(dialog);
+    fillAccount(c, 0, "pw", "465", true);
+    c.smtp->setText(host);
+    trigger(dialog, "ActionSave");
+    if (saved) {
+      QCOMPARE(ui.messages(), QStringList{"保存成功!"});
+      QCOMPARE(AccountRows().value(0).section('|', 1, 1), host);
+      return;
+    }
+    QCOMPARE(ui.messages(), QStringList{QStringLiteral("保存失败!") + InvalidHostText(host)});
+    QVERIFY(AccountRows().isEmpty());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(c.smtp->text(), host);
   }
 };
 

@@ -20,7 +20,9 @@ class TestDownload : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(server_.putFile(QStringLiteral("download/list.txt"), "fresh body\r\n"));
+    QVERIFY(server_.putFile(QStringLiteral("download/cut.txt"), "a body that breaks off\r\n"));
     HttpTestServer::Options options;
+    options.truncations = {{QStringLiteral("/download/cut.txt"), 6}};
     options.statuses = {{QStringLiteral("/download/missing.txt"), 404},
                         {QStringLiteral("/download/broken.txt"), 500}};
     options.redirects = {{QStringLiteral("/old/list.txt"), QStringLiteral("/download/list.txt")}};
@@ -36,6 +38,8 @@ class TestDownload : public QObject {
     QTest::newRow("404 keeps the old file")
         << "/download/missing.txt" << false << QByteArray("old");
     QTest::newRow("500 keeps the old file") << "/download/broken.txt" << false << QByteArray("old");
+    QTest::newRow("cut short keeps the old file")
+        << "/download/cut.txt" << false << QByteArray("old");
   }
   void downloadUrlToFile() {
     QFETCH(QString, path);
@@ -65,22 +69,28 @@ class TestDownload : public QObject {
     }
   }
 
-  void downloadFreshDeletesFirst_data() {
+  // The fresh copy takes the old file's place only when it is complete.
+  void downloadFreshReplacesOnSuccess_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("ok");
-    QTest::addColumn<bool>("exists");
-    QTest::newRow("success replaces") << "/download/list.txt" << true << true;
-    QTest::newRow("failure leaves no file") << "/download/missing.txt" << false << false;
+    QTest::addColumn<QByteArray>("content");  // of the target afterwards
+    QTest::newRow("success replaces")
+        << "/download/list.txt" << true << QByteArray("fresh body\r\n");
+    QTest::newRow("failure keeps the old file")
+        << "/download/missing.txt" << false << QByteArray("old");
+    QTest::newRow("cut short keeps the old file")
+        << "/download/cut.txt" << false << QByteArray("old");
   }
-  void downloadFreshDeletesFirst() {
+  void downloadFreshReplacesOnSuccess() {
     QFETCH(QString, path);
     QFETCH(bool, ok);
-    QFETCH(bool, exists);
+    QFETCH(QByteArray, content);
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("target.txt"));
     QVERIFY(WriteBytes(target, "old"));
     QCOMPARE(DownloadFresh(server_.baseUrl() + path, target), ok);
-    QCOMPARE(QFile::exists(target), exists);
+    QCOMPARE(ReadBytes(target), content);
+    QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("target.txt")});
   }
 
   void refusedConnectionFails() {

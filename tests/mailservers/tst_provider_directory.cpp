@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTest>
@@ -30,10 +31,11 @@ class TestProviderDirectory : public QObject {
 
   HttpTestServer server_;
 
-  // Serves the list at the normal and at the slow address.
+  // Serves the list at the normal, the slow and the cut-off address.
   void serve(const QByteArray &list) {
     QVERIFY(server_.putFile(QStringLiteral("download/mass.txt"), list));
     QVERIFY(server_.putFile(QStringLiteral("slow/download/mass.txt"), list));
+    QVERIFY(server_.putFile(QStringLiteral("cut/download/mass.txt"), list));
   }
   int requestsFor(const QString &path) {
     const auto all = server_.requests();
@@ -51,8 +53,9 @@ class TestProviderDirectory : public QObject {
     QStringList rows;
     for (const QString &line : ProviderListParser::splitLines(FromAnsiCodePage(list))) {
       const QStringList fields = ProviderListParser::splitFields(line);
-      QString statement;
-      if (ProviderListParser::buildInsert(fields, statement) != ProviderListParser::Verdict::Insert)
+      ProviderListParser::Row read;
+      QString error;
+      if (ProviderListParser::readRow(fields, read, error) != ProviderListParser::Verdict::Insert)
         continue;
       QStringList plain;
       for (const QString &f : fields.mid(0, 7)) plain << UnscrambleText(f);
@@ -66,6 +69,8 @@ class TestProviderDirectory : public QObject {
     HttpTestServer::Options options;
     options.statuses = {{QStringLiteral("/bad/download/mass.txt"), 404}};
     options.delays = {{QStringLiteral("/slow/download/mass.txt"), 0.6}};
+    // The answer announces the whole list and breaks off after 40 bytes of it.
+    options.truncations = {{QStringLiteral("/cut/download/mass.txt"), 40}};
     QVERIFY(server_.start(options));
   }
   void init() { SetMakerSiteAddressForTesting(server_.baseUrl()); }
@@ -166,6 +171,40 @@ class TestProviderDirectory : public QObject {
     if (loggedErrors) QVERIFY(log.endsWith(QStringLiteral(")\r\n")));
   }
 
+  // A list crafted as an attack, served like the maker's: login fields that once went into the
+  // insert as they stood, one copying the accounts' passwords into the directory, one holding
+  // the write lock while the database counts to a billion. Both lines are refused and logged
+  // before any statement runs; the good lines around them land.
+  void craftedListReachesNoStatement() {
+    TestProgramFolder folder;
+    QVERIFY(folder.open());
+    QVERIFY(
+        Exec("insert into smtp_server(server_name,host,username,pwd,port,login,emailaddress,"
+             "email_type) values('公司','smtp.example.com','hr','s3cret-Pa55',25,1,"
+             "'hr@example.com',1)"));
+    QStringList copy = kCorp;
+    copy[3] = QStringLiteral("1,1,(select group_concat(pwd) from smtp_server),'')--");
+    QStringList stall = kCorp;
+    stall[3] = QStringLiteral(
+        "(with recursive c(x) as (select 1 union all select x+1 from c where x<1000000000) "
+        "select count(*)>0 from c)");
+    serve(ProviderList(
+        {ProviderLine(kQq), ProviderLine(copy), ProviderLine(stall), ProviderLine(kCorp)}));
+
+    RefreshProviderDirectory(ProviderDirectoryMode::Always);
+
+    QCOMPARE(DirectoryRows(), (QStringList{row(kQq), row(kCorp)}));
+    const QString stored = Scalar(
+                               "select group_concat(coalesce(server_name,'')||coalesce(host,'')||"
+                               "coalesce(domain_name,'')||coalesce([memo],'')) from smtpservers")
+                               .toString();
+    QVERIFY(!stored.contains(QStringLiteral("s3cret")));
+    const QString log = errLog(folder);
+    QCOMPARE(log.count(QStringLiteral("登录验证字段无效：")), 2);
+    QCOMPARE(log.count(QStringLiteral("\r\n错误\r\ninsert into smtpservers(")), 2);
+    QVERIFY(log.startsWith(QStringLiteral("登录验证字段无效：") + copy[3]));
+  }
+
   void consecutiveRunsLeaveTheSameRows() {
     TestProgramFolder folder;
     QVERIFY(folder.open());
@@ -179,45 +218,60 @@ class TestProviderDirectory : public QObject {
   }
 
   void failedDownload_data() {
+    QTest::addColumn<QString>("site");  // under the test server: where the list fails
     QTest::addColumn<bool>("filled");
     QTest::addColumn<QByteArray>("folderList");  // mass.txt before the run; empty: none
     QTest::addColumn<bool>("fromFolderList");    // else the compiled-in copy fills it
     const QByteArray newer = ProviderList({ProviderLine(kCorp)});
-    QTest::newRow("filled directory kept, old list gone") << true << shippedList() << false;
-    QTest::newRow("empty directory filled from the shipped list") << false << shippedList() << true;
-    QTest::newRow("empty directory, list downloaded earlier") << false << newer << true;
+    const QString bad = QStringLiteral("/bad");
+    const QString cut = QStringLiteral("/cut");
+    QTest::newRow("filled directory and old list kept") << bad << true << newer << false;
+    QTest::newRow("cut short: filled directory and old list kept") << cut << true << newer << false;
+    QTest::newRow("empty directory filled from the shipped list")
+        << bad << false << shippedList() << true;
+    QTest::newRow("empty directory, list downloaded earlier") << bad << false << newer << true;
+    QTest::newRow("cut short: empty directory, list downloaded earlier")
+        << cut << false << newer << true;
     QTest::newRow("empty directory, no list in the folder: the compiled-in copy")
-        << false << QByteArray() << false;
+        << bad << false << QByteArray() << false;
   }
   void failedDownload() {
+    QFETCH(QString, site);
     QFETCH(bool, filled);
     QFETCH(QByteArray, folderList);
     QFETCH(bool, fromFolderList);
     TestProgramFolder folder;
     QVERIFY(folder.open());
-    SetMakerSiteAddressForTesting(server_.baseUrl() + QStringLiteral("/bad"));
+    serve(ProviderList({ProviderLine(kQq), ProviderLine(kCorp)}));
+    SetMakerSiteAddressForTesting(server_.baseUrl() + site);
     if (filled) QVERIFY(AddDirectoryRow(kOld));
     if (!folderList.isEmpty()) QVERIFY(WriteBytes(folder.file("mass.txt"), folderList));
     QVERIFY(WriteBytes(folder.file("Err.txt"), "OLD ERR"));
+    const int before = requestsFor(site + kMassPath);
 
     RefreshProviderDirectory(filled ? ProviderDirectoryMode::Always
                                     : ProviderDirectoryMode::IfEmpty);
 
+    QCOMPARE(requestsFor(site + kMassPath) - before, 1);
+    // Nothing but the folder's own list: no half-downloaded file left beside it.
+    QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("mass.txt*")}, QDir::Files),
+             QStringList{QStringLiteral("mass.txt")});
     if (filled) {
       QCOMPARE(DirectoryRows(), QStringList{row(kOld)});
-      QVERIFY(!QFile::exists(folder.file("mass.txt")));
+      QCOMPARE(ReadBytes(folder.file("mass.txt")), folderList);
       QCOMPARE(errLog(folder), QStringLiteral("OLD ERR"));
       return;
     }
     const QByteArray used = fromFolderList ? folderList : shippedList();
     QCOMPARE(DirectoryRows(), rowsOf(used));
     QCOMPARE(ReadBytes(folder.file("mass.txt")), used);
-    QCOMPARE(errLog(folder), folderList.isEmpty() ? QString() : QStringLiteral("delete!\r\n"));
+    // No list was replaced: the log has no "delete!".
+    QCOMPARE(errLog(folder), QString());
   }
 
-  // An offline always-mode run deletes mass.txt and keeps the directory; a database with an
-  // empty directory afterwards (a new payslip.mdb) is still filled offline.
-  void shippedListSurvivesAnOfflineAlwaysRun() {
+  // An offline always-mode run keeps mass.txt and the directory; a database with an empty
+  // directory afterwards (a new payslip.mdb) is filled offline from that list.
+  void offlineAlwaysRunKeepsTheList() {
     TestProgramFolder folder;
     QVERIFY(folder.open());
     SetMakerSiteAddressForTesting(server_.baseUrl() + QStringLiteral("/bad"));
@@ -227,7 +281,7 @@ class TestProviderDirectory : public QObject {
 
     RefreshProviderDirectory(ProviderDirectoryMode::Always);
     QCOMPARE(requestsFor(QStringLiteral("/bad") + kMassPath), refused + 1);
-    QVERIFY(!QFile::exists(folder.file("mass.txt")));
+    QCOMPARE(ReadBytes(folder.file("mass.txt")), shippedList());
     QCOMPARE(DirectoryRows(), QStringList{row(kOld)});
 
     QVERIFY(Exec("delete from smtpservers"));

@@ -72,8 +72,9 @@ class TestProviderList : public QObject {
     QStringList domains;
     for (int i = 0; i < lines.size(); ++i) {
       const QStringList fields = ProviderListParser::splitFields(lines[i]);
-      QString statement;
-      QCOMPARE(ProviderListParser::buildInsert(fields, statement),
+      ProviderListParser::Row row;
+      QString error;
+      QCOMPARE(ProviderListParser::readRow(fields, row, error),
                ProviderListParser::Verdict::Insert);
       QStringList plain;
       for (const QString &f : fields) plain << UnscrambleText(f);

@@ -57,51 +57,89 @@ class TestProviderListParser : public QObject {
     QCOMPARE(ProviderListParser::splitLines(text), lines);
   }
 
-  void buildInsert_data() {
+  void readRow_data() {
     QTest::addColumn<QStringList>("fields");  // scrambled as given; "!" marks a raw field
     QTest::addColumn<int>("verdict");
-    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("row");        // port|login|type|name|host|domain|memo
+    QTest::addColumn<QString>("statement");  // the text shown in the log
     const auto s = [](const char *t) { return ScrambleText(QString::fromUtf8(t)); };
     const QString head = QStringLiteral(
         "insert into smtpservers(server_name,host,port,login,email_type, domain_name,[memo]) "
         "values(");
+    const int insert = int(ProviderListParser::Verdict::Insert);
+    const int skip = int(ProviderListParser::Verdict::Skip);
+    const int stop = int(ProviderListParser::Verdict::Stop);
+    const int refuse = int(ProviderListParser::Verdict::Refuse);
     QTest::newRow("full line") << QStringList{s("QQ"), s("smtp.qq.com"), s("465"),   s("true"),
                                               s("1"),  s("qq.com"),      s("授权码")}
-                               << int(ProviderListParser::Verdict::Insert)
+                               << insert
+                               << QStringLiteral("465|1|1|%1|%2|%3|%4")
+                                      .arg(s("QQ"), s("smtp.qq.com"), s("qq.com"), s("授权码"))
                                << head +
                                       QStringLiteral("'%1','%2',465,true,1,'%3','%4')")
                                           .arg(s("QQ"), s("smtp.qq.com"), s("qq.com"), s("授权码"));
-    QTest::newRow("quote in a raw field doubled")
-        << QStringList{"a'b", s("h"), s("25"), s("0"), s("2"), "", ""}
-        << int(ProviderListParser::Verdict::Insert)
+    QTest::newRow("quote in a raw field kept, doubled in the shown statement")
+        << QStringList{"a'b", s("h"), s("25"), s("0"), s("2"), "", ""} << insert
+        << QStringLiteral("25|0|2|a'b|%1||").arg(s("h"))
         << head + QStringLiteral("'a''b','%1',25,0,2,'','')").arg(s("h"));
-    QTest::newRow("port not a number") << QStringList{s("n"), s("h"), s("25a"), s("1"), s("1")}
-                                       << int(ProviderListParser::Verdict::Skip) << QString();
-    QTest::newRow("port not hex") << QStringList{s("n"), s("h"), "00ZZ", s("1"), s("1")}
-                                  << int(ProviderListParser::Verdict::Skip) << QString();
-    QTest::newRow("port empty") << QStringList{s("n"), s("h"), "", s("1"), s("1")}
-                                << int(ProviderListParser::Verdict::Skip) << QString();
-    QTest::newRow("type not a number") << QStringList{s("n"), s("h"), s("25"), s("1"), s("x")}
-                                       << int(ProviderListParser::Verdict::Skip) << QString();
+    QTest::newRow("signed numbers read as numbers")
+        << QStringList{s("n"), s("h"), s("+25"), s("-1"), s("-2")} << insert
+        << QStringLiteral("25|-1|-2|%1|%2||").arg(s("n"), s("h"))
+        << head + QStringLiteral("'%1','%2',+25,-1,-2,'','')").arg(s("n"), s("h"));
+    for (const auto &[login, stored] : {std::pair{"TRUE", 1}, std::pair{"False", 0},
+                                        std::pair{"1", 1}, std::pair{"0", 0}, std::pair{"-1", -1}})
+      QTest::addRow("login %s", login)
+          << QStringList{s("n"), s("h"), s("25"), s(login), s("1")} << insert
+          << QStringLiteral("25|%1|1|%2|%3||").arg(stored).arg(s("n"), s("h")) << QString();
+    QTest::newRow("port not a number")
+        << QStringList{s("n"), s("h"), s("25a"), s("1"), s("1")} << skip << QString() << QString();
+    QTest::newRow("port not hex") << QStringList{s("n"), s("h"), "00ZZ", s("1"), s("1")} << skip
+                                  << QString() << QString();
+    QTest::newRow("port empty") << QStringList{s("n"), s("h"), "", s("1"), s("1")} << skip
+                                << QString() << QString();
+    QTest::newRow("type not a number")
+        << QStringList{s("n"), s("h"), s("25"), s("1"), s("x")} << skip << QString() << QString();
+    QTest::newRow("type not a number, login no literal either")
+        << QStringList{s("n"), s("h"), s("25"), s("yes"), s("x")} << skip << QString() << QString();
     QTest::newRow("login not hex ends the list")
-        << QStringList{s("n"), s("h"), s("25"), "XYZW", s("1")}
-        << int(ProviderListParser::Verdict::Stop) << QString();
+        << QStringList{s("n"), s("h"), s("25"), "XYZW", s("1")} << stop << QString() << QString();
     QTest::newRow("type not hex ends the list")
-        << QStringList{s("n"), s("h"), s("25"), s("1"), "1G00"}
-        << int(ProviderListParser::Verdict::Stop) << QString();
-    QTest::newRow("login unchecked")
-        << QStringList{s("n"), s("h"), s("25"), s("yes"), s("1")}
-        << int(ProviderListParser::Verdict::Insert)
+        << QStringList{s("n"), s("h"), s("25"), s("1"), "1G00"} << stop << QString() << QString();
+    // The login field once went into the statement as it stood.
+    QTest::newRow("login no literal: refused")
+        << QStringList{s("n"), s("h"), s("25"), s("yes"), s("1")} << refuse << QString()
         << head + QStringLiteral("'%1','%2',25,yes,1,'','')").arg(s("n"), s("h"));
+    QTest::newRow("login empty: refused")
+        << QStringList{s("n"), s("h"), s("25"), "\"\"", s("1")} << refuse << QString() << QString();
+    QTest::newRow("login a subquery: refused")
+        << QStringList{s("n"), s("h"), s("25"), s("(select group_concat(pwd) from smtp_server)"),
+                       s("1")}
+        << refuse << QString() << QString();
+    QTest::newRow("login +1: refused") << QStringList{s("n"), s("h"), s("25"), s("+1"), s("1")}
+                                       << refuse << QString() << QString();
   }
-  void buildInsert() {
+  void readRow() {
     QFETCH(QStringList, fields);
     QFETCH(int, verdict);
+    QFETCH(QString, row);
     QFETCH(QString, statement);
     while (fields.size() < ProviderListParser::kFieldCount) fields << QString();
-    QString built;
-    QCOMPARE(int(ProviderListParser::buildInsert(fields, built)), verdict);
-    if (verdict == int(ProviderListParser::Verdict::Insert)) QCOMPARE(built, statement);
+    for (QString &f : fields)
+      if (f == QLatin1String("\"\"")) f.clear();
+    ProviderListParser::Row read;
+    QString error;
+    QCOMPARE(int(ProviderListParser::readRow(fields, read, error)), verdict);
+    if (!statement.isEmpty()) QCOMPARE(read.statementText, statement);
+    if (verdict == int(ProviderListParser::Verdict::Refuse)) {
+      QVERIFY2(error.startsWith(QStringLiteral("登录验证字段无效：")), qPrintable(error));
+      QVERIFY(error.endsWith(QStringLiteral("\r\n错误\r\n") + read.statementText));
+    }
+    if (verdict != int(ProviderListParser::Verdict::Insert) || row.isEmpty()) return;
+    QCOMPARE(QStringList({QString::number(read.port), QString::number(read.login),
+                          QString::number(read.emailType), read.serverName, read.host,
+                          read.domainName, read.memo})
+                 .join(QLatin1Char('|')),
+             row);
   }
 };
 

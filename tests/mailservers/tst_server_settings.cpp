@@ -12,10 +12,12 @@
 #include "AccountsFixture.h"
 #include "app/AppWindows.h"
 #include "app/UfrmMain.h"
+#include "mailservers/SmtpHostName.h"
 #include "mailservers/SmtpServerListModel.h"
 #include "mailservers/UfrmEmailAccountSet.h"
 #include "mailservers/UfrmSetSMTPServer.h"
 #include "mailservers/UfrmTestSMTPServer.h"
+#include "support/HostTexts.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestDatabase.h"
 
@@ -439,6 +441,31 @@ class TestServerSettings : public QObject {
                            QStringLiteral("（端口号应为1到65535之间的整数）")
                      : QLatin1Char('\'') + port + QStringLiteral("'不是有效的整数值"));
     QCOMPARE(stored, QStringLiteral("25"));
+    QVERIFY(Child<QAction>(&window, "ActionPost")->isEnabled());  // still in edit mode
+  }
+
+  // The record panel refuses what the account editor refuses as a server.
+  void postHostForms_data() { HostTextRows("posted"); }
+  void postHostForms() {
+    QFETCH(QString, host);
+    QFETCH(bool, posted);
+    TestProgramFolder folder;
+    QVERIFY(folder.open());
+    QVERIFY(AddAccount("甲", "smtp.a.example", "25"));
+    ScriptedInteraction ui;
+    TFormSetSMTPServer window;
+    typeInto(editor(&window, "EditHost"), host);
+    QVERIFY(trigger(&window, "ActionPost"));
+    const QString stored = AccountRows().first().section('|', 1, 1);
+    if (posted) {
+      QVERIFY(ui.shown.isEmpty());
+      QCOMPARE(stored, host);
+      return;
+    }
+    QCOMPARE(ui.shown.size(), 1);
+    QCOMPARE(ui.shown[0].kind, ScriptedInteraction::Kind::Error);
+    QCOMPARE(ui.shown[0].text, InvalidHostText(host));
+    QCOMPARE(stored, QStringLiteral("smtp.a.example"));
     QVERIFY(Child<QAction>(&window, "ActionPost")->isEnabled());  // still in edit mode
   }
 };

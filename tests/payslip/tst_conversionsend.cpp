@@ -1,11 +1,13 @@
 // The conversion window's command "群发工资条邮件&S": converting, keeping or emptying the batch,
 // the hand-over to the send window and closing when nothing is left unsent.
+#include <QFile>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
 
 #include "ConversionWindowFixture.h"
 #include "data/ProgramFolder.h"
+#include "data/Scramble.h"
 #include "sending/MassIni.h"
 #include "sending/UfrmSend.h"
 #include "widgets/ScreenMetrics.h"
@@ -274,6 +276,34 @@ class TestConversionSend : public QObject {
     QCOMPARE(handOvers.size(), goOn ? 1 : 0);
     QCOMPARE(BatchRows(), goOn ? (QStringList{"13:张三:0", "14:李四:0"}) : previous);
     QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // ad.txt is read once per conversion: one that arrives once the conversion has begun (at its
+  // first progress text, before any payslip is built) changes none of the batch's payslips.
+  void adTextReadOnceForTheConversion() {
+    ConversionWindowFixture f(SmallPayroll());
+    QList<HandOver> handOvers;
+    answerSendWindow(f, handOvers);
+    const auto writeAd = [&f](const QString &text) {
+      QFile file(f.folder.file(QStringLiteral("ad.txt")));
+      return file.open(QIODevice::WriteOnly) && file.write(ScrambleText(text).toLatin1()) > 0;
+    };
+    QVERIFY(writeAd(QStringLiteral("<p>旧广告</p>")));
+    f.show();
+    bool replaced = false;
+    QTimer poke;
+    connect(&poke, &QTimer::timeout, [&] {
+      if (replaced || !f.find<QProgressBar>("ProgressBar1")->isVisible()) return;
+      replaced = writeAd(QStringLiteral("<p>新广告</p>"));
+    });
+    poke.start(0);
+    f.action("ActionSend")->trigger();
+    poke.stop();
+    QVERIFY(replaced);
+    QCOMPARE(handOvers.size(), 1);
+    QCOMPARE(Scalar("select count(*) from payslip").toInt(), 2);
+    QCOMPARE(Scalar("select count(*) from payslip where html_str like '%<p>旧广告</p>%'").toInt(),
+             2);
   }
 
   // While a conversion runs the window cannot be closed and its commands are off. The first

@@ -12,6 +12,7 @@
 #include "ConversionWindowFixture.h"
 #include "data/CodePage.h"
 #include "data/ProgramFolder.h"
+#include "payslip/AdText.h"
 #include "payslip/PayslipBuilder.h"
 #include "support/HttpTestServer.h"
 #include "widgets/PayslipPreview.h"
@@ -108,22 +109,22 @@ class TestConversionWindow : public QObject {
     auto *preview = f.find<PayslipPreview>("WebBrowser1");
     QSignalSpy loaded(preview, &QWebEngineView::loadFinished);
     f.show();
-    const QString folder = ProgramFolder();
-    QCOMPARE(preview->document(), BuildHorizontalSlip(*f.excel, 3, 3, {}, 4, false, folder));
+    const QString ad = ReadAdText();
+    QCOMPARE(preview->document(), BuildHorizontalSlip(*f.excel, 3, 3, {}, 4, false, ad));
     QVERIFY(loaded.wait(20000));
     QVERIFY(loaded.first().first().toBool());
     QVERIFY(pageHtml(preview->page()).contains(QStringLiteral("张三")));
 
     f.find<QRadioButton>("RadioGroup1Vertical")->click();
-    QCOMPARE(preview->document(), BuildVerticalSlip(*f.excel, 3, 3, {}, 4, false, folder));
+    QCOMPARE(preview->document(), BuildVerticalSlip(*f.excel, 3, 3, {}, 4, false, ad));
     f.find<QCheckBox>("CheckBoxShowEmail")->click();
-    QCOMPARE(preview->document(), BuildVerticalSlip(*f.excel, 3, 3, {}, 4, true, folder));
+    QCOMPARE(preview->document(), BuildVerticalSlip(*f.excel, 3, 3, {}, 4, true, ad));
     // Typing in the footer does not refresh; the next refresh uses it.
     f.find<QPlainTextEdit>("Memo1")->setPlainText(QStringLiteral("人事部\n电话"));
-    QCOMPARE(preview->document(), BuildVerticalSlip(*f.excel, 3, 3, {}, 4, true, folder));
+    QCOMPARE(preview->document(), BuildVerticalSlip(*f.excel, 3, 3, {}, 4, true, ad));
     f.action("ActionDown")->trigger();
     QCOMPARE(preview->document(),
-             BuildVerticalSlip(*f.excel, 3, 4, {"人事部", "电话"}, 4, true, folder));
+             BuildVerticalSlip(*f.excel, 3, 4, {"人事部", "电话"}, 4, true, ad));
   }
 
   // Markup from cells and the advertisement may point anywhere: the preview fetches nothing
@@ -178,7 +179,7 @@ class TestConversionWindow : public QObject {
     f.action(action.toLatin1().constData())->trigger();
     QCOMPARE(f.window->CurrentRowNumber, to);
     QCOMPARE(f.find<PayslipPreview>("WebBrowser1")->document(),
-             BuildHorizontalSlip(*f.excel, 3, to, {}, 4, false, ProgramFolder()));
+             BuildHorizontalSlip(*f.excel, 3, to, {}, 4, false, ReadAdText()));
   }
 
   void firstDataRowBox_data() {
@@ -212,7 +213,7 @@ class TestConversionWindow : public QObject {
     QCOMPARE(f.window->FirstDataRowNumber, firstDataRow);
     QCOMPARE(f.window->CurrentRowNumber, 4);
     QCOMPARE(f.find<PayslipPreview>("WebBrowser1")->document(),
-             BuildHorizontalSlip(*f.excel, firstDataRow, 4, {}, 4, false, ProgramFolder()));
+             BuildHorizontalSlip(*f.excel, firstDataRow, 4, {}, 4, false, ReadAdText()));
     QCOMPARE(f.find<QLabel>("LabelDataCnt")->text(),
              QStringLiteral("共包含4行数据。电子邮件地址位于第4列。"));
     if (!messages.isEmpty()) QTRY_VERIFY(box->hasFocus());

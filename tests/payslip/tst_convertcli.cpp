@@ -137,6 +137,23 @@ class TestConvertCli : public QObject {
     }
   }
 
+  // An ad.txt of 4 MB is taken for a damaged one: no payslip carries it (it once made every
+  // stored payslip 4 MB larger).
+  void oversizedAdTextIsIgnored() {
+    QTemporaryDir folder;
+    const QString marker = QStringLiteral("广告");
+    QVERIFY(writeFile(folder.filePath("ad.txt"),
+                      ScrambleText(marker + QString(1 << 20, QLatin1Char('x'))).toLatin1()));
+    const CliRun run = RunCli({"convert", fixture("conversion.xlsx"), "--folder", folder.path()});
+    QCOMPARE(run.status, 0);
+    const QList<StoredRow> rows = storedRows(folder.path());
+    QCOMPARE(rows.size(), 3);
+    for (const StoredRow &row : rows) {
+      QVERIFY(!row.html.contains(marker));
+      QVERIFY(row.html.size() < 100000);
+    }
+  }
+
   // No --sheet: the first worksheet holding an address; no 姓名 header: names from column 2;
   // the footer from tail.txt (8-bit code page); the proposed subject into Mass.ini.
   void defaultsFromTheWorkbookAndTheFolder() {

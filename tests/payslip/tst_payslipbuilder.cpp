@@ -49,20 +49,17 @@ QByteArray utf16(const QString &text, bool bigEndian) {
 class TestPayslipBuilder : public QObject {
   Q_OBJECT
 
-  QTemporaryDir folder_;  // the program folder: no ad.txt unless a test writes one
-  QString programFolder() const { return folder_.path() + QLatin1Char('/'); }
-
  private slots:
   void exampleHorizontal() {
     QCOMPARE(BuildHorizontalSlip(*examplePayroll(), 3, 3, {QStringLiteral("人事部")}, 4, false,
-                                 programFolder()),
+                                 QString()),
              kExampleHorizontal);
   }
 
   void exampleVertical() {
-    QCOMPARE(BuildVerticalSlip(*examplePayroll(), 3, 3, {QStringLiteral("人事部")}, 4, false,
-                               programFolder()),
-             kExampleVertical);
+    QCOMPARE(
+        BuildVerticalSlip(*examplePayroll(), 3, 3, {QStringLiteral("人事部")}, 4, false, QString()),
+        kExampleVertical);
   }
 
   void table_data() {
@@ -173,10 +170,10 @@ class TestPayslipBuilder : public QObject {
     for (const QString &range : merges) sheet.merge(range);
     const auto workbook = sheet.workbook();
     const int row = static_cast<int>(rows.size());
-    const QString h = BuildHorizontalSlip(*workbook, firstDataRow, row, {}, emailColumn, showEmail,
-                                          programFolder());
-    const QString v = BuildVerticalSlip(*workbook, firstDataRow, row, {}, emailColumn, showEmail,
-                                        programFolder());
+    const QString h =
+        BuildHorizontalSlip(*workbook, firstDataRow, row, {}, emailColumn, showEmail, QString());
+    const QString v =
+        BuildVerticalSlip(*workbook, firstDataRow, row, {}, emailColumn, showEmail, QString());
     QCOMPARE(tableBody(h), horizontal);
     QCOMPARE(tableBody(v), vertical);
     QVERIFY(h.startsWith(kHorizontalHead));
@@ -199,8 +196,8 @@ class TestPayslipBuilder : public QObject {
     QFETCH(QString, tail);
     const auto workbook = examplePayroll();
     const QString after = QStringLiteral("</table><br><hr/>") + tail + kEnd;
-    QVERIFY(BuildHorizontalSlip(*workbook, 3, 3, lines, 4, false, programFolder()).endsWith(after));
-    QVERIFY(BuildVerticalSlip(*workbook, 3, 3, lines, 4, false, programFolder()).endsWith(after));
+    QVERIFY(BuildHorizontalSlip(*workbook, 3, 3, lines, 4, false, QString()).endsWith(after));
+    QVERIFY(BuildVerticalSlip(*workbook, 3, 3, lines, 4, false, QString()).endsWith(after));
   }
 
   void adText_data() {
@@ -216,6 +213,14 @@ class TestPayslipBuilder : public QObject {
     QTest::newRow("not hexadecimal")
         << ScrambleText(ad).toLatin1().replace(8, 4, "zz12") << QString();
     QTest::newRow("plain text") << QByteArray("<p>广告</p>") << QString();
+    // Four hexadecimal digits per character: 4,096 characters fill 16 KB.
+    const QString full = QString(4096 - 7, QLatin1Char('x'));
+    QTest::newRow("16 KB") << ScrambleText(QStringLiteral("<p>%1</p>").arg(full)).toLatin1()
+                           << QStringLiteral("<p>%1</p>").arg(full);
+    QTest::newRow("one character over 16 KB: taken for damaged")
+        << ScrambleText(QStringLiteral("<p>%1x</p>").arg(full)).toLatin1() << QString();
+    QTest::newRow("4 MB: taken for damaged")
+        << ScrambleText(QString(1 << 20, QLatin1Char('x'))).toLatin1() << QString();
   }
   void adText() {
     QFETCH(QByteArray, content);
@@ -226,9 +231,10 @@ class TestPayslipBuilder : public QObject {
     QCOMPARE(ReadAdText(folder), expected);
     const QString after = QStringLiteral("<a>人事部</a><br>") + expected + kEnd;
     const auto workbook = examplePayroll();
-    QVERIFY(BuildHorizontalSlip(*workbook, 3, 3, {QStringLiteral("人事部")}, 4, false, folder)
+    const QString ad = ReadAdText(folder);
+    QVERIFY(BuildHorizontalSlip(*workbook, 3, 3, {QStringLiteral("人事部")}, 4, false, ad)
                 .endsWith(after));
-    QVERIFY(BuildVerticalSlip(*workbook, 3, 3, {QStringLiteral("人事部")}, 4, false, folder)
+    QVERIFY(BuildVerticalSlip(*workbook, 3, 3, {QStringLiteral("人事部")}, 4, false, ad)
                 .endsWith(after));
   }
 
@@ -244,8 +250,8 @@ class TestPayslipBuilder : public QObject {
     // The download writes a temporary file and renames it over ad.txt while payslips are built.
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
-    const QString first = QStringLiteral("<p>%1</p>").arg(QString(20000, QLatin1Char('a')));
-    const QString second = QStringLiteral("<p>%1</p>").arg(QString(30000, QChar(0x5E7F)));
+    const QString first = QStringLiteral("<p>%1</p>").arg(QString(2000, QLatin1Char('a')));
+    const QString second = QStringLiteral("<p>%1</p>").arg(QString(4000, QChar(0x5E7F)));
     const QByteArray bytes[] = {ScrambleText(first).toLatin1(), ScrambleText(second).toLatin1()};
     QVERIFY(writeFile(folder + QStringLiteral("ad.txt"), bytes[0]));
     std::atomic<bool> stop{false};
@@ -270,17 +276,21 @@ class TestPayslipBuilder : public QObject {
     QCOMPARE(torn, 0);
   }
 
-  void adTextIsReadAtEveryBuildFromTheProgramFolder() {
+  // The builders take the text their caller read once: an ad.txt that arrives during a batch
+  // changes none of its payslips.
+  void adTextComesFromTheCaller() {
     QTemporaryDir dir;
     SetProgramFolderForTesting(dir.path());
-    const auto workbook = examplePayroll();
-    const QString before = BuildHorizontalSlip(*workbook, 3, 3, {}, 4, false);
+    QVERIFY(writeFile(dir.path() + QStringLiteral("/ad.txt"),
+                      ScrambleText(QStringLiteral("<i>旧</i>")).toLatin1()));
+    const QString ad = ReadAdText();
     QVERIFY(writeFile(dir.path() + QStringLiteral("/ad.txt"),
                       ScrambleText(QStringLiteral("<i>新</i>")).toLatin1()));
-    const QString after = BuildHorizontalSlip(*workbook, 3, 3, {}, 4, false);
+    const auto workbook = examplePayroll();
+    const QString document = BuildHorizontalSlip(*workbook, 3, 3, {}, 4, false, ad);
     SetProgramFolderForTesting(QString());
-    QVERIFY(before.endsWith(QStringLiteral("<hr/>") + kEnd));
-    QVERIFY(after.endsWith(QStringLiteral("<hr/><i>新</i>") + kEnd));
+    QCOMPARE(ad, QStringLiteral("<i>旧</i>"));
+    QVERIFY(document.endsWith(QStringLiteral("<hr/><i>旧</i>") + kEnd));
   }
 };
 

@@ -96,11 +96,10 @@ class TestPayslipCli : public QObject {
     excel->activate(sheet);
     const QStringList footer = {QStringLiteral("人事部"), QString(), QStringLiteral("<b>2021</b>")};
     const int emailColumn = excel->usedLastColumn();  // the address is the last column there
-    const QString folderPath = folder.path() + QLatin1Char('/');
-    const QString expected = vertical ? BuildVerticalSlip(*excel, firstDataRow, row, footer,
-                                                          emailColumn, showEmail, folderPath)
-                                      : BuildHorizontalSlip(*excel, firstDataRow, row, footer,
-                                                            emailColumn, showEmail, folderPath);
+    const QString expected =
+        vertical
+            ? BuildVerticalSlip(*excel, firstDataRow, row, footer, emailColumn, showEmail, ad)
+            : BuildHorizontalSlip(*excel, firstDataRow, row, footer, emailColumn, showEmail, ad);
     QVERIFY(expected.contains(ad));
     QCOMPARE(QString::fromUtf8(run.out), expected);
     QCOMPARE(run.out, expected.toUtf8());

@@ -31,9 +31,6 @@ int sheetIndex(const SpreadsheetInstance &excel, const QString &name) {
 class TestPayslipFiles : public QObject {
   Q_OBJECT
 
-  QTemporaryDir folder_;  // a program folder without ad.txt
-  QString programFolder() const { return folder_.path() + QLatin1Char('/'); }
-
  private slots:
   void layout_data() {
     QTest::addColumn<QString>("extension");
@@ -90,14 +87,13 @@ class TestPayslipFiles : public QObject {
     QVERIFY(excel);
     excel->activate(sheetIndex(*excel, QStringLiteral("工资")));
     const QStringList footer = {QStringLiteral("人事部")};
-    QCOMPARE(BuildHorizontalSlip(*excel, 3, 3, footer, 4, false, programFolder()),
-             kExampleHorizontal);
-    QCOMPARE(BuildVerticalSlip(*excel, 3, 3, footer, 4, false, programFolder()), kExampleVertical);
+    QCOMPARE(BuildHorizontalSlip(*excel, 3, 3, footer, 4, false, QString()), kExampleHorizontal);
+    QCOMPARE(BuildVerticalSlip(*excel, 3, 3, footer, 4, false, QString()), kExampleVertical);
     // Markup and "&" escaped, an empty cell, a grouped number read as its value, an empty
     // merged block gone, and a header merged over the hidden e-mail column keeping its span.
     excel->activate(sheetIndex(*excel, QStringLiteral("杂项")));
     QCOMPARE(
-        BuildHorizontalSlip(*excel, 3, 3, {}, 4, false, programFolder()),
+        BuildHorizontalSlip(*excel, 3, 3, {}, 4, false, QString()),
         kHorizontalHead +
             QStringLiteral("\r<tr><th colspan=\"2\" rowspan=\"1\">联系</th>\r</tr>"
                            "\r<tr><th>&lt;b&gt;项目&lt;/b&gt;</th><th>A&amp;B</th>"
@@ -124,13 +120,13 @@ class TestPayslipFiles : public QObject {
       for (int row = firstDataRow; row <= xls->usedLastRow(); ++row) {
         for (bool showEmail : {false, true}) {
           QCOMPARE(BuildHorizontalSlip(*xlsx, firstDataRow, row, footer, emailColumn, showEmail,
-                                       programFolder()),
+                                       QString()),
                    BuildHorizontalSlip(*xls, firstDataRow, row, footer, emailColumn, showEmail,
-                                       programFolder()));
+                                       QString()));
           QCOMPARE(BuildVerticalSlip(*xlsx, firstDataRow, row, footer, emailColumn, showEmail,
-                                     programFolder()),
+                                     QString()),
                    BuildVerticalSlip(*xls, firstDataRow, row, footer, emailColumn, showEmail,
-                                     programFolder()));
+                                     QString()));
           compared += 2;
         }
       }

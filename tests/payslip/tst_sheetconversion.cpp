@@ -3,6 +3,8 @@
 #include <QTest>
 
 #include "data/CodePage.h"
+#include "data/Scramble.h"
+#include "payslip/AdText.h"
 #include "payslip/FooterFile.h"
 #include "payslip/MassIniTitle.h"
 #include "payslip/PayslipBuilder.h"
@@ -28,7 +30,7 @@ ConversionOptions optionsFor(const TestProgramFolder &folder) {
   o.EmailColumnNumber = 4;
   o.NameColumnNumber = 3;
   o.footerLines = QStringList{QStringLiteral("人事部")};
-  o.programFolder = folder.path();
+  o.adText = ReadAdText(folder.path());
   return o;
 }
 
@@ -116,14 +118,39 @@ class TestSheetConversion : public QObject {
     QCOMPARE(rows[1].row, 5);
     const QString expected =
         vertical
-            ? BuildVerticalSlip(*excel, 3, 5, options.footerLines, 4, showEmail, folder.path())
-            : BuildHorizontalSlip(*excel, 3, 5, options.footerLines, 4, showEmail, folder.path());
+            ? BuildVerticalSlip(*excel, 3, 5, options.footerLines, 4, showEmail, options.adText)
+            : BuildHorizontalSlip(*excel, 3, 5, options.footerLines, 4, showEmail, options.adText);
     QCOMPARE(rows[1].html, expected);
     QCOMPARE(conversion.buildDocument(5), expected);
     QCOMPARE(Scalar("select count(*) from payslip where send_status=0 and "
                     "send_time=date('now','localtime') and err_msg is null")
                  .toInt(),
              2);
+  }
+
+  // The advertisement is read once, before the batch: an ad.txt replaced while the rows are
+  // converted changes none of them.
+  void adTextReadOnceForTheBatch() {
+    TestProgramFolder folder;
+    QVERIFY(folder.open());
+    QVERIFY(
+        writeBytes(folder.file("ad.txt"), ScrambleText(QStringLiteral("<p>旧</p>")).toLatin1()));
+    auto excel = payroll().workbook();
+    const ConversionOptions options = optionsFor(folder);
+    SheetConversion conversion(*excel, options, DataModule1->ADOConnectionAccess);
+    ConversionResult result;
+    QVERIFY(conversion.run(
+        [&](ConversionStep step, int row, const QString &) {
+          if (step == ConversionStep::Storing && row == 3)
+            QVERIFY(writeBytes(folder.file("ad.txt"),
+                               ScrambleText(QStringLiteral("<p>新</p>")).toLatin1()));
+        },
+        result));
+    const QList<StoredRow> rows = committedRows(folder);
+    QCOMPARE(rows.size(), 2);
+    for (const StoredRow &row : rows)
+      QVERIFY(row.html.endsWith(QStringLiteral("<p>旧</p>\r</body>\r</html>")));
+    QCOMPARE(ReadAdText(folder.path()), QStringLiteral("<p>新</p>"));
   }
 
   void nameColumnOutsideTheSheetStoresAnEmptyName() {

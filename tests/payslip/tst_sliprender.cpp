@@ -71,12 +71,11 @@ class TestSlipRender : public QObject {
     QFETCH(int, tableRows);
     const QStringList footer = {QStringLiteral("人事部"),
                                 QStringLiteral("如对工资有疑问，请在三日内联系人事部。")};
-    const QString tempFolder = QDir::tempPath() + QLatin1Char('/');  // no ad.txt there
-    const QString document = vertical
-                                 ? BuildVerticalSlip(*excel_, firstDataRow_, firstDataRow_, footer,
-                                                     emailColumn_, false, tempFolder)
-                                 : BuildHorizontalSlip(*excel_, firstDataRow_, firstDataRow_,
-                                                       footer, emailColumn_, false, tempFolder);
+    const QString noAd;
+    const QString document = vertical ? BuildVerticalSlip(*excel_, firstDataRow_, firstDataRow_,
+                                                          footer, emailColumn_, false, noAd)
+                                      : BuildHorizontalSlip(*excel_, firstDataRow_, firstDataRow_,
+                                                            footer, emailColumn_, false, noAd);
 
     QWebEngineView view;
     view.resize(1100, 700);
@@ -135,10 +134,9 @@ class TestSlipRender : public QObject {
     sheet.row(1, headers).row(2, cells);
     auto excel = sheet.workbook();
     const QStringList footer = {QStringLiteral("<b>人事部</b>")};
-    const QString tempFolder = QDir::tempPath() + QLatin1Char('/');
-    const QString document = vertical
-                                 ? BuildVerticalSlip(*excel, 2, 2, footer, 5, false, tempFolder)
-                                 : BuildHorizontalSlip(*excel, 2, 2, footer, 5, false, tempFolder);
+    const QString noAd;
+    const QString document = vertical ? BuildVerticalSlip(*excel, 2, 2, footer, 5, false, noAd)
+                                      : BuildHorizontalSlip(*excel, 2, 2, footer, 5, false, noAd);
 
     QWebEngineView view;
     view.resize(900, 500);

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -64,9 +65,13 @@ class TestRemoteFiles : public QObject {
     QVERIFY(server_.putFile(QStringLiteral("download/payslip_upgrade.txt"), kServedDescription));
     QVERIFY(server_.putFile(QStringLiteral("download/ad.txt"),
                             ScrambleText(QStringLiteral("<p>广告</p>")).toLatin1()));
+    for (const char *path : {"cut/download/payslip_upgrade.txt", "cut/download/ad.txt"})
+      QVERIFY(server_.putFile(QLatin1String(path), description({"13", kFirst})));
     HttpTestServer::Options options;
     options.statuses = {{QStringLiteral("/fail") + kUpgradePath, 404},
                         {QStringLiteral("/fail/download/ad.txt"), 500}};
+    options.truncations = {{QStringLiteral("/cut") + kUpgradePath, 8},
+                           {QStringLiteral("/cut/download/ad.txt"), 8}};
     QVERIFY(server_.start(options));
   }
   void cleanup() { SetMakerSiteAddressForTesting(QString()); }
@@ -90,9 +95,9 @@ class TestRemoteFiles : public QObject {
                                       << Action::Downloaded << QString() << 1 << kServedDescription;
     QTest::newRow("an older build") << true << description({"9", kFirst}) << false
                                     << Action::Downloaded << QString() << 1 << kServedDescription;
-    QTest::newRow("12, download fails: the old file is gone")
+    QTest::newRow("12, download fails: the old file stays")
         << true << description({"12"}) << true << Action::DownloadFailed << QString() << 1
-        << QByteArray();
+        << description({"12"});
     QTest::newRow("13 without addresses")
         << true << description({"13"}) << false << Action::NoAddress << QString() << 0
         << description({"13"});
@@ -200,6 +205,27 @@ class TestRemoteFiles : public QObject {
     QVERIFY(TryUnscrambleText(QString::fromLatin1(readAll(ad)), plain));
     QCOMPARE(plain, QStringLiteral("<p>广告</p>"));
     QCOMPARE(server_.requests().last().path, QStringLiteral("/download/ad.txt"));
+  }
+
+  // Downloads that break off leave the files an earlier start fetched as they were, and nothing
+  // half-written beside them.
+  void cutShortDownloadsKeepTheOldFiles() {
+    QTemporaryDir folder;
+    const QString folderPath = folder.path() + QLatin1Char('/');
+    const QByteArray oldAd = ScrambleText(QStringLiteral("<p>旧广告</p>")).toLatin1();
+    const QByteArray oldDescription = description({"12", kFirst});
+    QVERIFY(writeFile(folderPath + QStringLiteral("ad.txt"), oldAd));
+    QVERIFY(writeFile(folderPath + QStringLiteral("upgrade_file.txt"), oldDescription));
+    SetMakerSiteAddressForTesting(server_.baseUrl() + QStringLiteral("/cut"));
+
+    QVERIFY(!DownloadAdFile(folderPath));
+    SeededClock clock(1);
+    QCOMPARE(CheckForUpgrade(folderPath, clock).action, Action::DownloadFailed);
+
+    QCOMPARE(readAll(folderPath + QStringLiteral("ad.txt")), oldAd);
+    QCOMPARE(readAll(folderPath + QStringLiteral("upgrade_file.txt")), oldDescription);
+    QCOMPARE(QDir(folderPath).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("ad.txt"), QStringLiteral("upgrade_file.txt")}));
   }
 
   void addressesOfTheSite() {

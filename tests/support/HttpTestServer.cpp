@@ -37,6 +37,8 @@ bool HttpTestServer::start(const Options &options) {
     args << QStringLiteral("--redirect") << path + QLatin1Char('=') + target;
   for (const auto &[path, seconds] : options.delays)
     args << QStringLiteral("--delay") << QStringLiteral("%1=%2").arg(path).arg(seconds);
+  for (const auto &[path, bytes] : options.truncations)
+    args << QStringLiteral("--truncate") << QStringLiteral("%1=%2").arg(path).arg(bytes);
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_.start(SystemPython(), args);
   if (!process_.waitForStarted(kStartTimeoutMs)) {

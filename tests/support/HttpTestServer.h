@@ -8,14 +8,15 @@
 #include <QTemporaryDir>
 
 // A real HTTP server on 127.0.0.1 for one test (tests/support/http_server.py): serves the files
-// of root(), answers chosen paths with a status code, a redirect or after a delay, and records
-// every request it got.
+// of root(), answers chosen paths with a status code, a redirect, after a delay or cut short
+// (the whole length announced, part of the file sent), and records every request it got.
 class HttpTestServer {
  public:
   struct Options {
     QList<QPair<QString, int>> statuses;       // path, HTTP status
     QList<QPair<QString, QString>> redirects;  // path, target
     QList<QPair<QString, double>> delays;      // path, seconds before the answer
+    QList<QPair<QString, int>> truncations;    // path, bytes of the file sent before hanging up
   };
 
   HttpTestServer();

@@ -40,6 +40,8 @@ bool SmtpTestServer::start(const Options &options) {
     args << QStringLiteral("--reply-delay-ms") << QString::number(options.replyDelayMs);
   if (options.dataDelayMs > 0)
     args << QStringLiteral("--delay-data-ms") << QString::number(options.dataDelayMs);
+  if (!options.authOffer.isEmpty()) args << QStringLiteral("--auth-offer") << options.authOffer;
+  if (options.stopReadingInData) args << QStringLiteral("--stop-reading-in-data");
 
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_.start(SystemPython(), args);

@@ -8,8 +8,9 @@
 #include <QTemporaryDir>
 
 // An SMTP server on a free loopback port (tests/support/smtp_server.py over aiosmtpd), with
-// AUTH LOGIN for one user, optional STARTTLS or implicit TLS on a certificate it makes itself,
-// and switches for the failures a mail test needs. Stopped on destruction.
+// AUTH LOGIN and PLAIN (or the mechanisms chosen) for one user, optional STARTTLS or implicit TLS
+// on a certificate it makes itself, and switches for the failures a mail test needs. Stopped on
+// destruction.
 class SmtpTestServer {
  public:
   enum class Tls { None, StartTls, Implicit };
@@ -33,6 +34,8 @@ class SmtpTestServer {
     bool silentAfterData = false;      // never answer the final "."
     bool tlsHandshakeFails = false;    // offer STARTTLS, then answer the handshake with an alert
     int replyDelayMs = 0;              // wait this long before every reply
+    QString authOffer{};  // the AUTH mechanisms offered, e.g. "PLAIN"; empty: LOGIN,PLAIN
+    bool stopReadingInData = false;  // after the 354 of DATA read nothing more
   };
 
   SmtpTestServer() = default;

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Loopback HTTP server for the tests: serves a folder, with chosen status codes, redirects and
-slow answers per path, and logs every request as one JSON line.
+"""Loopback HTTP server for the tests: serves a folder, with chosen status codes, redirects,
+slow answers and answers cut short per path, and logs every request as one JSON line.
 
 Prints "PORT <n>" on stdout once it listens on 127.0.0.1 (port 0 picks a free one).
 """
@@ -36,6 +36,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.record(started, path)
         if path in opts.statuses:
             self.send_error(int(opts.statuses[path]))
+        elif path in opts.truncations:
+            self.send_cut_short(path, int(opts.truncations[path]))
         elif path in opts.redirects:
             self.send_response(302)
             self.send_header("Location", opts.redirects[path])
@@ -43,6 +45,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
         else:
             super().do_GET()
+
+    def send_cut_short(self, path, sent):
+        """Announces the whole file, sends its first bytes and hangs up."""
+        with open(self.translate_path(path), "rb") as f:
+            body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body[:sent])
+        self.wfile.flush()
+        self.close_connection = True
 
     def record(self, started, path):
         if not self.options.log:
@@ -64,10 +77,13 @@ def main():
     parser.add_argument("--status", action="append", help="PATH=CODE answers PATH with CODE")
     parser.add_argument("--redirect", action="append", help="PATH=TARGET answers with a 302")
     parser.add_argument("--delay", action="append", help="PATH=SECONDS waits before answering")
+    parser.add_argument("--truncate", action="append",
+                        help="PATH=BYTES sends only that much of the file, then closes")
     args = parser.parse_args()
     args.statuses = pairs(args.status)
     args.redirects = pairs(args.redirect)
     args.delays = pairs(args.delay)
+    args.truncations = pairs(args.truncate)
     Handler.options = args
     handler = functools.partial(Handler, directory=args.root)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)

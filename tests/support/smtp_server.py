@@ -56,6 +56,11 @@ def parse_args():
                    help="offer STARTTLS, then answer the client's hello with a TLS alert")
     p.add_argument("--reply-delay-ms", type=int, default=0,
                    help="wait this long before every reply (not before each line of one)")
+    p.add_argument("--auth-offer", default="LOGIN,PLAIN",
+                   help="the AUTH mechanisms offered, of LOGIN, PLAIN and CRAM-MD5 (which "
+                        "never succeeds)")
+    p.add_argument("--stop-reading-in-data", action="store_true",
+                   help="after the 354 of DATA read nothing more, and never answer")
     return p.parse_args()
 
 
@@ -155,6 +160,20 @@ class Handler:
             await asyncio.sleep(self.args.delay_data_ms / 1000)
         return "250 2.0.0 OK queued as %d" % self.count
 
+    async def auth_CRAM__MD5(self, server, args):
+        """A mechanism the client does not speak, offered only with --auth-offer CRAM-MD5."""
+        return AuthResult(success=False)
+
+
+class StallingSMTP(SMTP):
+    """Takes the DATA command, then stops reading: the content fills the socket buffers and
+    the client's upload makes no more progress."""
+
+    async def smtp_DATA(self, arg):
+        await self.push("354 End data with <CR><LF>.<CR><LF>")
+        self.transport.pause_reading()
+        await asyncio.Future()
+
 
 class DroppingSMTP(SMTP):
     async def smtp_DATA(self, arg):
@@ -229,6 +248,8 @@ async def serve(args):
         server = await asyncio.start_server(silent, "127.0.0.1", 0)
     else:
         cls = DroppingSMTP if args.drop_in_data else SMTP
+        if args.stop_reading_in_data:
+            cls = StallingSMTP
         handler = Handler(args)
         faulty = (args.greeting or args.reply_data_command or args.silent_after_greeting or
                   args.tls_handshake_fails or args.reply_delay_ms)
@@ -243,6 +264,8 @@ async def serve(args):
                        tls_context=context if args.tls == "starttls" or
                        args.tls_handshake_fails else None,
                        authenticator=make_authenticator(args),
+                       auth_exclude_mechanism=[m for m in ("LOGIN", "PLAIN", "CRAM-MD5")
+                                               if m not in args.auth_offer.split(",")],
                        auth_required=args.auth_required,
                        auth_require_tls=args.tls == "starttls",
                        timeout=30,
