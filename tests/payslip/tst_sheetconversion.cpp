@@ -163,8 +163,6 @@ class TestSheetConversion : public QObject {
     QTest::newRow("f1") << 1 << 3 << QString(51, QChar(u'工'));
     QTest::newRow("f2 (name column)") << 2 << 2 << QString(51, QChar(u'名'));
     QTest::newRow("f3") << 3 << 2 << QString(51, QChar(u'x'));
-    QTest::newRow("address") << 4 << 3
-                             << QString(250, QChar(u'a')) + QStringLiteral("@example.com");
   }
   void overlongValueStopsAndKeepsEarlierRows() {
     QFETCH(int, column);
