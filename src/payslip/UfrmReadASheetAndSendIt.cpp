@@ -25,6 +25,7 @@
 #include "SheetConversion.h"
 #include "data/Data.h"
 #include "data/ProgramFolder.h"
+#include "sending/MailAddress.h"
 #include "sending/MailOperations.h"
 #include "widgets/Interaction.h"
 #include "widgets/PayslipPreview.h"
@@ -295,8 +296,20 @@ int TFormReadASheetAndSendIt::CountPaySlips(QString &errorText) {
 
 bool TFormReadASheetAndSendIt::SavePaySlip(int row, const QString &document, QString &errorText) {
   if (!AnExcel) return false;
+  // The address as the conversion takes it: the e-mail column's, and one plain address.
+  const RowAddress found = FindRowAddress(*AnExcel, row, EmailColumnNumber);
+  if (!found.found()) {
+    errorText = QStringLiteral("无Email地址，无法发送");
+    return false;
+  }
+  QString address;
+  const MailAddressProblem problem = CheckMailAddress(found.text, address);
+  if (problem != MailAddressProblem::None) {
+    errorText = MailAddressProblemText(problem, found.text);
+    return false;
+  }
   PaySlipInsert insert(sharedQuery());
-  return insert.save(*AnExcel, row, nameColumn(), document, errorText);
+  return insert.save(*AnExcel, row, nameColumn(), address, document, errorText);
 }
 
 int TFormReadASheetAndSendIt::nameColumn() const {

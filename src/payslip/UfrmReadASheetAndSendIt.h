@@ -39,7 +39,8 @@ class TFormReadASheetAndSendIt : public QDialog {
   bool GetRowEmail(QString &address) const;
   // The rows of the batch, or -1 with the error text.
   int CountPaySlips(QString &errorText);
-  // Stores one payslip row for the given worksheet row on the shared query.
+  // Stores one payslip row for the given worksheet row on the shared query; a row without one
+  // plain address in the conversion's sense stores nothing.
   bool SavePaySlip(int row, const QString &document, QString &errorText);
   // The payslip of CurrentRowNumber into the preview.
   void RefreshPreview();

@@ -35,8 +35,8 @@ class Interaction {
   // Opens a file or web address with the desktop's default application.
   virtual bool openExternally(const QUrl &url) = 0;
   // A text above a list of any length, shown scrollable (the findings of a check), with buttons
-  // of its own: true for acceptText, which Enter does not press. With an empty rejectText the
-  // accept button stands alone.
+  // of its own: true for acceptText. Enter presses the reject button; with an empty rejectText
+  // the accept button stands alone.
   virtual bool confirmList(const QString &text, const QString &caption, const QStringList &items,
                            const QString &acceptText, const QString &rejectText) = 0;
   // A one-line box proposing text; false when cancelled, else text holds what was typed.

@@ -165,6 +165,20 @@ class TestConversionChecks : public QObject {
                                     "地址无效，无法转换，实际转换1条数据用于发送。"});
   }
 
+  // The window's single-row store takes the address as the conversion does.
+  void savePaySlipTakesTheConversionsAddress() {
+    MemorySheet sheet = ManagerFirst();
+    sheet.text(4, 4, QStringLiteral("代领:ls@example.com"));
+    ConversionWindowFixture f(sheet);
+    f.window->EmailColumnNumber = 4;
+    QString error;
+    QVERIFY2(f.window->SavePaySlip(3, QStringLiteral("<p>3</p>"), error), qPrintable(error));
+    QVERIFY(!f.window->SavePaySlip(4, QStringLiteral("<p>4</p>"), error));
+    QCOMPARE(error, QStringLiteral("邮箱地址无效：代领:ls@example.com"));
+    QCOMPARE(Scalar("select group_concat(email_address) from payslip").toString(),
+             QStringLiteral("zs@example.com"));
+  }
+
   void cleanSheetShowsNoList() {
     ConversionWindowFixture f(SmallPayroll());
     QList<QStringList> batches;
