@@ -14,6 +14,7 @@ const QString kCreateFindings = QStringLiteral(
 const QString kCreateCheck = QStringLiteral(
     "create table if not exists batch_check(first_payslip_id integer, last_payslip_id integer, "
     "payslip_count integer, archive_last_id integer)");
+
 bool run(QSqlQuery &query, const QString &sql, QString &errorText) {
   if (query.exec(sql)) return true;
   errorText = EngineMessage(query.lastError());
@@ -51,7 +52,7 @@ bool readKeptFindings(QSqlQuery &query, const BatchRows &rows, StoredBatch &batc
   if (!query.next()) return true;
   const BatchRows kept{query.value(0).toLongLong(), query.value(1).toLongLong(),
                        query.value(2).toLongLong()};
-  if (!(kept == rows)) return true;  // kept for a batch that is gone
+  if (kept != rows) return true;  // kept for a batch that is gone
   batch.archiveLastId = query.value(3).toInt();
   if (!run(query,
            QStringLiteral("select kind,row_number,f2,finding_text from batch_finding "
