@@ -40,6 +40,11 @@ class BenchInteraction : public Interaction {
     return QDialog::Rejected;
   }
   bool openExternally(const QUrl &) override { return false; }
+  bool confirmList(const QString &, const QString &, const QStringList &, const QString &,
+                   const QString &) override {
+    return true;
+  }
+  bool askText(const QString &, const QString &, QString &) override { return false; }
 };
 
 // Counts the paints of a widget.

@@ -20,3 +20,6 @@ int RunSendCommand(const QStringList &args);
 int RunConvertCommand(const QStringList &args);
 // folder [--create-database]: the program folder the program uses for this user.
 int RunFolderCommand(const QStringList &args);
+// check --folder DIR: the findings of the check before sending over the stored batch; exit 1
+// when there are some.
+int RunCheckCommand(const QStringList &args);

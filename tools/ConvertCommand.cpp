@@ -13,6 +13,7 @@
 #include "payslip/LayoutBounds.h"
 #include "payslip/MassIniTitle.h"
 #include "payslip/SheetConversion.h"
+#include "workbook/RowAddress.h"
 #include "workbook/SheetLayout.h"
 #include "workbook/WorkbookAccess.h"
 
@@ -23,6 +24,8 @@ struct ConvertOptions {
   int sheet = 0;   // 0: the first that holds an address
   int firstDataRow = 0;
   int nameColumn = 0;
+  int emailColumn = 0;  // 0: as detected
+  bool acceptWarnings = false;
   bool vertical = false;
   bool showEmail = false;
   QString footerFile;
@@ -45,6 +48,12 @@ bool parseOptions(const QStringList &args, ConvertOptions &options, int &status)
                 QStringLiteral("first employee row (default: as detected)"));
   line.addValue(QStringLiteral("name-col"), QStringLiteral("C"),
                 QStringLiteral("column of the names (default: as detected, else 2)"));
+  line.addValue(QStringLiteral("email-col"), QStringLiteral("N"),
+                QStringLiteral("column of the employees' own addresses (default: the column of "
+                               "the first address)"));
+  line.addFlag(QStringLiteral("accept-warnings"),
+               QStringLiteral("store the batch even when the check before sending finds "
+                              "something (the findings are printed)"));
   line.addFlag(QStringLiteral("vertical"), QStringLiteral("one table row per column"));
   line.addFlag(QStringLiteral("show-email"), QStringLiteral("keep the e-mail column"));
   line.addValue(QStringLiteral("footer"), QStringLiteral("FILE"),
@@ -59,6 +68,7 @@ bool parseOptions(const QStringList &args, ConvertOptions &options, int &status)
   if (!line.intValue(QStringLiteral("sheet"), 1, options.sheet, status) ||
       !line.intValue(QStringLiteral("first-data-row"), 1, options.firstDataRow, status) ||
       !line.intValue(QStringLiteral("name-col"), 1, options.nameColumn, status) ||
+      !line.intValue(QStringLiteral("email-col"), 1, options.emailColumn, status) ||
       !line.folderValue(options.folder, status))
     return false;
   options.file = line.positional().first();
@@ -68,6 +78,7 @@ bool parseOptions(const QStringList &args, ConvertOptions &options, int &status)
   options.subjectSet = line.isSet(QStringLiteral("subject"));
   options.subject = line.value(QStringLiteral("subject"));
   options.allowLarge = line.isSet(QStringLiteral("allow-large"));
+  options.acceptWarnings = line.isSet(QStringLiteral("accept-warnings"));
   options.timings = line.isSet(QStringLiteral("timings"));
   return true;
 }
@@ -90,6 +101,12 @@ bool readFooter(const ConvertOptions &options, QStringList &lines, QString &erro
 }
 
 double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
+
+QString findingsText(const QList<BatchFinding> &findings) {
+  QString text;
+  for (const BatchFinding &f : findings) text += FindingTabLine(f) + QLatin1Char('\n');
+  return text;
+}
 }  // namespace
 
 // korvane-cli convert FILE --folder DIR ...: the conversion window's command without the window.
@@ -146,7 +163,11 @@ int RunConvertCommand(const QStringList &args) {
   conversionOptions.FirstDataRowNumber =
       options.firstDataRow > 0 ? options.firstDataRow : layout.FirstDataRowNumber;
   conversionOptions.MaxRowNumber = layout.MaxRowNumber;
-  conversionOptions.EmailColumnNumber = layout.EmailColumnNumber;
+  conversionOptions.EmailColumnNumber =
+      options.emailColumn > 0 ? options.emailColumn : layout.EmailColumnNumber;
+  conversionOptions.emailColumnChosen = options.emailColumn > 0;
+  const QString columnProblem = EmailColumnProblem(*excel, conversionOptions.EmailColumnNumber);
+  if (!columnProblem.isEmpty()) return Fail(QStringLiteral("--email-col: ") + columnProblem);
   conversionOptions.NameColumnNumber =
       options.nameColumn > 0 ? options.nameColumn
                              : (layout.NameColumnNumber > 0 ? layout.NameColumnNumber : 2);
@@ -166,6 +187,14 @@ int RunConvertCommand(const QStringList &args) {
                       .replace(QLatin1Char('\r'), QLatin1Char('\n')) +
                   QStringLiteral("\n(--allow-large converts anyway)"));
   }
+  // The check comes before the batch is touched: a refused conversion leaves it as it was.
+  QList<BatchFinding> findings;
+  if (!conversion.check(findings, errorText))
+    return Fail(QStringLiteral("打开数据库错误：") + errorText);
+  if (NeedsConfirmation(findings) && !options.acceptWarnings) {
+    return Fail(QStringLiteral("发送前检查发现以下问题，未转换：\n") + findingsText(findings) +
+                QStringLiteral("(--accept-warnings converts anyway)"));
+  }
   // The old batch goes in the transaction that stores the new one: a failure keeps it whole.
   ConversionResult result;
   if (!conversion.replaceBatch(nullptr, result)) {
@@ -180,7 +209,9 @@ int RunConvertCommand(const QStringList &args) {
   CloseWorkbook(excel.get());
   QuitWorkbookApp(excel);
 
-  WriteOut(ConversionSummaryText(result.rowCount, result.rowsWithoutAddress) + QLatin1Char('\n'));
+  WriteOut(ConversionSummaryText(result.rowCount, result.rowsWithoutAddress, result.invalidRows) +
+           QLatin1Char('\n'));
+  WriteOut(findingsText(findings));
   if (options.timings) {
     std::fprintf(stderr, "read %.1f ms, analysis %.1f ms, build %.1f ms, store %.1f ms\n",
                  ms(readNs), ms(analysisNs), ms(result.buildNs), ms(result.storeNs));

@@ -6,12 +6,16 @@
 #include "CommandLine.h"
 #include "data/Clock.h"
 #include "data/Data.h"
+#include "data/ProgramFolder.h"
+#include "sending/BatchCheckStore.h"
+#include "sending/MailAddress.h"
 #include "sending/MailTransport.h"
 #include "sending/MassIni.h"
 #include "sending/PayslipList.h"
 #include "sending/SendEngine.h"
 #include "sending/SendOptions.h"
 #include "sending/SendPacer.h"
+#include "sending/TestMail.h"
 
 namespace {
 // Each line as it happens: a caller watching the output (or a crash) sees how far it got.
@@ -46,6 +50,34 @@ bool accountExists(DbQuery &query, const QString &id) {
                      QString::number(number),
                  query, error) &&
          query.field(0).toInt() > 0;
+}
+
+// The first unsent payslip, as its mail would go out, to the given address alone; nothing in
+// the database changes.
+int testMail(DbQuery &query, const PayslipList &list, const SendOptions &options,
+             const QString &given) {
+  QString address;
+  const MailAddressProblem problem = CheckMailAddress(given, address);
+  if (problem != MailAddressProblem::None)
+    return Fail(QStringLiteral("--test-to: ") + MailAddressProblemText(problem, given));
+  int index = 0;
+  while (index < list.count() && list.row(index).sendStatus) ++index;
+  if (index == list.count()) return Fail(SendTexts::NothingToSend);
+  SmtpAccount account;
+  QString error;
+  if (!GetSMTPServerInfo(query, Clock::instance(), options.serverId, options.inTurn, account,
+                         error))
+    return Fail(error);
+  MimeMessage message;
+  PrepareTestMail(message, list.row(index), options, account.emailAddress, address);
+  bool sent = false;
+  DirectMailTransport transport;
+  transport.send(message, account, [&](bool ok, const QString &errorText) {
+    sent = ok;
+    error = errorText;
+  });
+  say(TestMailResultText(sent, address, error));
+  return sent ? 0 : 1;
 }
 
 int dryRun(DbQuery &query, const PayslipList &list, const SendOptions &options, int limit) {
@@ -90,6 +122,11 @@ int RunSendCommand(const QStringList &args) {
                 QStringLiteral("send at most N mails"));
   line.addFlag(QStringLiteral("dry-run"),
                QStringLiteral("print recipient, account and subject of each mail; send nothing"));
+  line.addFlag(QStringLiteral("accept-warnings"),
+               QStringLiteral("send even when the check before sending finds something"));
+  line.addValue(QStringLiteral("test-to"), QStringLiteral("ADDRESS"),
+                QStringLiteral("mail the first unsent payslip, its subject after \"[测试]\", to "
+                               "ADDRESS only; no row, archive or count changes"));
   int status = 0;
   if (!line.parse(args, 0, 0, status)) return status;
   if (line.isSet(QStringLiteral("account")) && line.isSet(QStringLiteral("rotate")))
@@ -146,12 +183,25 @@ int RunSendCommand(const QStringList &args) {
   SendOptions options;
   if (!ReadSendOptions(texts, options, error)) return Fail(error);
 
+  if (line.isSet(QStringLiteral("test-to")))
+    return testMail(query, list, options, line.value(QStringLiteral("test-to")));
   list.selectUnsent();
   if (list.selectedCount() == 0) {
     say(SendTexts::NothingToSend);
     return 0;
   }
   if (line.isSet(QStringLiteral("dry-run"))) return dryRun(query, list, options, limit);
+
+  QList<BatchFinding> findings;
+  if (!CheckStoredBatch(connection, findings, error))
+    return Fail(QStringLiteral("打开数据库错误：") + error);
+  QString findingLines;
+  for (const BatchFinding &f : findings) findingLines += FindingTabLine(f) + QLatin1Char('\n');
+  if (NeedsConfirmation(findings) && !line.isSet(QStringLiteral("accept-warnings"))) {
+    return Fail(QStringLiteral("发送前检查发现以下问题，未发送：\n") + findingLines +
+                QStringLiteral("(korvane-cli check lists them; --accept-warnings sends anyway)"));
+  }
+  WriteOut(findingLines);
 
   DirectMailTransport transport;
   ClockPacer pacer(Clock::instance());

@@ -23,9 +23,13 @@ const char kUsage[] =
     "  account list --folder DIR    the sender accounts as JSON, without passwords\n"
     "  send --folder DIR [--account ID | --rotate] [--subject TEXT] [--add-name]\n"
     "       [--interval S] [--random] [--after N] [--pause S] [--limit N] [--dry-run]\n"
-    "                               mails the unsent payslips of DIR/payslip.mdb\n"
+    "       [--accept-warnings]     mails the unsent payslips of DIR/payslip.mdb\n"
+    "  send --folder DIR --test-to ADDRESS [--account ID]\n"
+    "                               the first unsent payslip as a test mail to ADDRESS\n"
     "  convert FILE [--folder DIR] [--sheet N] [--first-data-row F] [--name-col C] [--vertical]\n"
-    "         [--show-email] [--footer FILE] [--subject TEXT]   a worksheet into the batch\n"
+    "         [--email-col N] [--show-email] [--footer FILE] [--subject TEXT]\n"
+    "         [--accept-warnings]   a worksheet into the batch\n"
+    "  check --folder DIR           the check before sending of the stored batch\n"
     "  folder [--create-database]   the program folder (the default of --folder)\n";
 }  // namespace
 
@@ -42,6 +46,7 @@ int main(int argc, char *argv[]) {
       {QStringLiteral("account"), RunAccountCommand},
       {QStringLiteral("send"), RunSendCommand},
       {QStringLiteral("convert"), RunConvertCommand},
+      {QStringLiteral("check"), RunCheckCommand},
       {QStringLiteral("folder"), RunFolderCommand},
   };
   if (args.isEmpty()) return Fail(QString::fromLatin1(kUsage).trimmed());

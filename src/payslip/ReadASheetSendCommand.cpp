@@ -30,6 +30,23 @@ DbQuery &sharedQuery() { return DataModule1->ADOQueryAccessComm; }
 
 void message(const QString &text) { Interaction::current().showMessage(text); }
 
+// The findings of the check before sending: rows left out are only shown; anything else needs
+// the user's "仍然发送", and "返回修改" stops before anything is stored.
+bool reviewFindings(const QList<BatchFinding> &findings) {
+  const QString caption = QStringLiteral("发送前检查");
+  if (findings.isEmpty()) return true;
+  if (!NeedsConfirmation(findings)) {
+    Interaction::current().confirmList(
+        QStringLiteral("以下数据行的电子邮件地址无效，不会转换，也不会发送："), caption,
+        FindingLines(findings), QStringLiteral("确定"), QString());
+    return true;
+  }
+  return Interaction::current().confirmList(
+      QStringLiteral("发送前检查发现以下问题，请逐条核对。核对无误请选择“仍然发送”，"
+                     "否则请选择“返回修改”（可更改电子邮件所在列后重新发送）："),
+      caption, FindingLines(findings), QStringLiteral("仍然发送"), QStringLiteral("返回修改"));
+}
+
 // The first field of a count, or false when the query failed.
 bool count(const QString &sql, int &value) {
   QString ignored;
@@ -46,6 +63,7 @@ void TFormReadASheetAndSendIt::sendPayslips() {
     EditNameCol->setFocus();
     return;
   }
+  if (!takeEmailColumn(true)) return;
   const QString outside = NameColumnOutOfRange(nameColumn(), AnExcel->usedLastColumn());
   if (!outside.isEmpty()) {
     message(outside);
@@ -100,6 +118,16 @@ bool TFormReadASheetAndSendIt::convertSheet(int &rowsWithoutAddress) {
           LargePayslipQuestion(*AnExcel, FirstDataRowNumber, firstBytes),
           QStringLiteral("工资条过大"), Interaction::Icon::Warning, Interaction::Buttons::YesNo))
     return false;
+  QList<BatchFinding> findings;
+  QString checkError;
+  if (!conversion.check(findings, checkError)) {
+    message(QStringLiteral("发生系统错误：") + checkError);
+    return false;
+  }
+  if (!reviewFindings(findings)) {
+    ShowProgress(QStringLiteral("已返回修改"));
+    return false;
+  }
 
   setBusy(true);
   setConverting(true);
@@ -129,16 +157,17 @@ bool TFormReadASheetAndSendIt::convertSheet(int &rowsWithoutAddress) {
   QString errorText;
   if (!WriteMassIniTitle(ProgramFolder(), LabeledEditEmailTitle->text(), errorText))
     message(QStringLiteral("发生系统错误：") + errorText);
+  invalidRows_ = result.invalidRows;
   return true;
 }
 
 // keptBatch: the number of payslips of a kept batch, -1 after a conversion.
 void TFormReadASheetAndSendIt::handOver(int rowsWithoutAddress, int keptBatch) {
-  const QString summary =
-      keptBatch < 0
-          ? ConversionSummaryText(MaxRowNumber - FirstDataRowNumber + 1, rowsWithoutAddress)
-          : QStringLiteral("接着上次状态发送，本批共") + QString::number(keptBatch) +
-                QStringLiteral("条工资条。");
+  const QString summary = keptBatch < 0
+                              ? ConversionSummaryText(MaxRowNumber - FirstDataRowNumber + 1,
+                                                      rowsWithoutAddress, invalidRows_)
+                              : QStringLiteral("接着上次状态发送，本批共") +
+                                    QString::number(keptBatch) + QStringLiteral("条工资条。");
   auto *sendWindow = new TFormSend(this);
   sendWindow->setAttribute(Qt::WA_DeleteOnClose, false);
   sendWindow->EmailTitle = LabeledEditEmailTitle->text();

@@ -3,30 +3,21 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <algorithm>
 
 #include "LayoutBounds.h"
 #include "PayslipBuilder.h"
 #include "data/DbConnection.h"
-#include "workbook/EmailAddress.h"
-#include "workbook/SheetLayout.h"
+#include "data/TextWidth.h"
+#include "sending/BatchCheckStore.h"
+#include "sending/MailAddress.h"
+#include "workbook/RowAddress.h"
 #include "workbook/SpreadsheetInstance.h"
-#include "workbook/TrimmedText.h"
 
 namespace {
-// The row's address as GetRowEmail finds it. Only text cells are tested: the text of a number,
-// date, boolean or error never holds an "@", and turning every number into text for the test
-// cost a third of the conversion.
-bool rowAddress(const SpreadsheetInstance &sheet, int row, QString &address) {
-  const int lastColumn = sheet.usedLastColumn();
-  for (int c = 1; c <= lastColumn; ++c) {
-    if (sheet.cellValue(row, c).type != CellValue::Type::Text) continue;
-    const QString text = TrimmedText(sheet.cellText(row, c));
-    if (HasEmailAddress(text)) {
-      address = text;
-      return true;
-    }
-  }
-  return false;
+// The name as the check reports it: the f2 the row gets.
+QString rowName(const SpreadsheetInstance &sheet, int row, int nameColumn) {
+  return nameColumn >= 1 ? FirstCharacters(sheet.cellText(row, nameColumn), 50) : QString();
 }
 }  // namespace
 
@@ -45,9 +36,17 @@ QString ConversionStepText(ConversionStep step, int row, const QString &address)
   return {};
 }
 
-QString ConversionSummaryText(int rowCount, int rowsWithoutAddress) {
+QString ConversionSummaryText(int rowCount, int rowsWithoutAddress, int invalidRows) {
   QString text = QStringLiteral("共转换") + QString::number(rowCount) + QStringLiteral("条数据.");
-  if (rowsWithoutAddress > 0) {
+  if (invalidRows > 0) {
+    text += QStringLiteral("其中");
+    if (rowsWithoutAddress > 0)
+      text += QString::number(rowsWithoutAddress) + QStringLiteral("条数据无电子邮件地址，");
+    text += QString::number(invalidRows) +
+            QStringLiteral("条数据的电子邮件地址无效，无法转换，实际转换") +
+            QString::number(rowCount - rowsWithoutAddress - invalidRows) +
+            QStringLiteral("条数据用于发送。");
+  } else if (rowsWithoutAddress > 0) {
     text += QStringLiteral("其中") + QString::number(rowsWithoutAddress) +
             QStringLiteral("条数据无电子邮件地址，无法转换，实际转换") +
             QString::number(rowCount - rowsWithoutAddress) + QStringLiteral("条数据用于发送。");
@@ -93,6 +92,55 @@ QString SheetConversion::buildDocument(int row) const {
   return BuildPayslipDocument(sheet_, options_, row);
 }
 
+const SheetRecipients &SheetConversion::recipients() {
+  if (recipients_) return *recipients_;
+  const ConversionOptions &o = options_;
+  SheetRecipients found;
+  QList<int> sharedColumns;  // the columns of rows that hold addresses in several cells
+  for (int row = o.FirstDataRowNumber; row <= o.MaxRowNumber; ++row) {
+    const RowAddress cell = FindRowAddress(sheet_, row, o.EmailColumnNumber);
+    if (!cell.found()) {
+      ++found.rowsWithoutAddress;
+      continue;
+    }
+    if (cell.addressColumns.size() > 1) {
+      for (int c : cell.addressColumns)
+        if (!sharedColumns.contains(c)) sharedColumns << c;
+    }
+    BatchRecipient r{row, rowName(sheet_, row, o.NameColumnNumber), QString()};
+    const MailAddressProblem problem = CheckMailAddress(cell.text, r.address);
+    if (problem != MailAddressProblem::None) {
+      ++found.invalidRows;
+      found.findings.append({problem == MailAddressProblem::Several ? FindingKind::SeveralAddresses
+                                                                    : FindingKind::InvalidAddress,
+                             row, r.name, MailAddressProblemText(problem, cell.text)});
+      continue;
+    }
+    if (cell.column != o.EmailColumnNumber) {
+      found.findings.append({FindingKind::AddressOutsideColumn, row, r.name,
+                             AddressOutsideColumnText(o.EmailColumnNumber, cell.column)});
+    }
+    found.recipients << r;
+  }
+  // The first address cell fixed the column: a manager's column left of the employee's must
+  // not be taken silently.
+  if (!sharedColumns.isEmpty() && !o.emailColumnChosen) {
+    std::sort(sharedColumns.begin(), sharedColumns.end());
+    found.findings.prepend({FindingKind::SeveralAddressColumns, 0, QString(),
+                            SeveralAddressColumnsText(sharedColumns)});
+  }
+  recipients_ = found;
+  return *recipients_;
+}
+
+bool SheetConversion::check(QList<BatchFinding> &findings, QString &errorText) {
+  const SheetRecipients &found = recipients();
+  ArchiveIndex archive;
+  if (!archive.load(connection_, -1, errorText)) return false;
+  findings = CheckBatch(found.recipients, archive, found.findings);
+  return true;
+}
+
 qsizetype SheetConversion::firstPayslipBytes() const {
   if (!FirstDataRowOutOfRange(options_.FirstDataRowNumber, options_.MaxRowNumber).isEmpty())
     return 0;
@@ -104,12 +152,12 @@ bool SheetConversion::run(const ConversionProgress &progress, ConversionResult &
 }
 
 bool SheetConversion::replaceBatch(const ConversionProgress &progress, ConversionResult &result,
-                                   const BatchCheck &check) {
-  return convert(true, progress, check, result);
+                                   const BatchGate &gate) {
+  return convert(true, progress, gate, result);
 }
 
 bool SheetConversion::convert(bool replace, const ConversionProgress &progress,
-                              const BatchCheck &check, ConversionResult &result) {
+                              const BatchGate &gate, ConversionResult &result) {
   result = ConversionResult();
   result.rowCount = options_.MaxRowNumber - options_.FirstDataRowNumber + 1;
   const QString outside =
@@ -143,9 +191,13 @@ bool SheetConversion::convert(bool replace, const ConversionProgress &progress,
     return rollBack();
   }
 
-  const bool stored = storeRows(progress, result);
+  bool stored = storeRows(progress, result);
+  if (stored && !StoreBatchCheck(connection_, recipients().findings, errorText)) {
+    stored = false;
+    result.errorText = errorText;
+  }
   if (replace && !stored) return rollBack();
-  if (stored && check && !check(result.errorText)) {
+  if (stored && gate && !gate(result.errorText)) {
     result.refused = true;
     return rollBack();
   }
@@ -171,16 +223,16 @@ bool SheetConversion::storeRows(const ConversionProgress &progress, ConversionRe
   };
   QString errorText;
   QElapsedTimer clock;
+  clock.start();
+  const SheetRecipients &found = recipients();
+  result.buildNs += clock.nsecsElapsed();
+  result.rowsWithoutAddress = found.rowsWithoutAddress;
+  result.invalidRows = found.invalidRows;
+  qsizetype next = 0;  // the next recipient, in row order
   for (int row = options_.FirstDataRowNumber; row <= options_.MaxRowNumber; ++row) {
     report(ConversionStep::Parsing, row, QString());
-    clock.start();
-    QString address;
-    if (!rowAddress(sheet_, row, address)) {
-      result.buildNs += clock.nsecsElapsed();
-      ++result.rowsWithoutAddress;
-      continue;
-    }
-    result.buildNs += clock.nsecsElapsed();
+    if (next >= found.recipients.size() || found.recipients[next].row != row) continue;
+    const QString address = found.recipients[next++].address;
     report(ConversionStep::AddressFound, row, address);
     report(ConversionStep::Converting, row, address);
     clock.start();

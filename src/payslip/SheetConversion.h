@@ -3,9 +3,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "PaySlipInsert.h"
 #include "data/DbQuery.h"
+#include "sending/BatchCheck.h"
 
 class DbConnection;
 class SpreadsheetInstance;
@@ -16,6 +18,8 @@ struct ConversionOptions {
   int FirstDataRowNumber = 1;
   int MaxRowNumber = 0;
   int EmailColumnNumber = 1;
+  // The user chose the e-mail column: addresses in other columns as well are no finding.
+  bool emailColumnChosen = false;
   int NameColumnNumber = 2;  // the column stored as f2
   bool vertical = false;
   bool showEmail = false;
@@ -39,6 +43,7 @@ using ConversionProgress =
 struct ConversionResult {
   int rowCount = 0;            // N: the rows from the first data row to the last
   int rowsWithoutAddress = 0;  // K
+  int invalidRows = 0;         // rows whose address cell holds no single valid address
   int storedRows = 0;
   int failedRow = 0;            // the row that could not be stored, 0 when none
   bool refused = false;         // the layout or the batch check refused it; nothing was changed
@@ -49,8 +54,19 @@ struct ConversionResult {
   qint64 storeNs = 0;
 };
 
-// "共转换" + N + "条数据." and, when some rows had no address, how many were left out.
-QString ConversionSummaryText(int rowCount, int rowsWithoutAddress);
+// "共转换" + N + "条数据." and, when some rows had no address or no valid one, how many were
+// left out.
+QString ConversionSummaryText(int rowCount, int rowsWithoutAddress, int invalidRows = 0);
+
+// What the rows' address cells say, before anything is built or stored.
+struct SheetRecipients {
+  QList<BatchRecipient> recipients;  // the rows that become payslips, in row order
+  // Rows left out for their address, rows whose address came from another column, and a
+  // sheet with addresses in several columns.
+  QList<BatchFinding> findings;
+  int rowsWithoutAddress = 0;
+  int invalidRows = 0;
+};
 
 // A payslip larger than this is almost always a stray value far outside the table, which
 // gives every payslip thousands of empty cells.
@@ -62,7 +78,7 @@ QString ColumnLetters(int column);
 
 // Called inside the conversion's transaction once every row is stored (the new rows are visible
 // on the conversion's connection): false, with a reason, refuses the batch.
-using BatchCheck = std::function<bool(QString &reason)>;
+using BatchGate = std::function<bool(QString &reason)>;
 
 // Converts the employee rows of the active worksheet into the payslip batch: every row from
 // the first data row to the last that holds an address becomes one payslip row of the table
@@ -81,18 +97,25 @@ class SheetConversion {
   // 0 when there is no data row.
   qsizetype firstPayslipBytes() const;
 
-  // Converts and stores every row beside what the table holds. False when a row could not be
-  // stored (the rows before it are committed and stay) or the batch could not be committed;
+  // Every row's address by the e-mail column (read once, then kept).
+  const SheetRecipients &recipients();
+  // The check before sending of the batch this conversion stores, against the archive in slip;
+  // costs no payslip. False with the database's error when the archive cannot be read.
+  bool check(QList<BatchFinding> &findings, QString &errorText);
+
+  // Converts and stores every row that has one valid address beside what the table holds, and
+  // beside the batch the findings of its addresses (StoreBatchCheck). False when a row could not
+  // be stored (the rows before it are committed and stay) or the batch could not be committed;
   // result says how far it came.
   bool run(const ConversionProgress &progress, ConversionResult &result);
   // A new batch in place of the old one: the old rows are deleted in the same transaction as
   // the new ones are stored, and any failure or refusal (a row that cannot be stored, the
-  // check, the commit) rolls back both, so the old batch stays exactly as it was.
+  // gate, the commit) rolls back both, so the old batch stays exactly as it was.
   bool replaceBatch(const ConversionProgress &progress, ConversionResult &result,
-                    const BatchCheck &check = nullptr);
+                    const BatchGate &gate = nullptr);
 
  private:
-  bool convert(bool replace, const ConversionProgress &progress, const BatchCheck &check,
+  bool convert(bool replace, const ConversionProgress &progress, const BatchGate &gate,
                ConversionResult &result);
   bool storeRows(const ConversionProgress &progress, ConversionResult &result);
 
@@ -101,4 +124,5 @@ class SheetConversion {
   DbConnection &connection_;
   DbQuery query_;
   PaySlipInsert insert_;
+  std::optional<SheetRecipients> recipients_;
 };

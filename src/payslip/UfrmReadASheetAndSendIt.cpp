@@ -27,11 +27,13 @@
 #include "SheetConversion.h"
 #include "data/Data.h"
 #include "data/ProgramFolder.h"
+#include "sending/MailAddress.h"
 #include "sending/MailOperations.h"
 #include "widgets/Interaction.h"
 #include "widgets/PayslipPreview.h"
 #include "widgets/ScreenMetrics.h"
 #include "widgets/WindowPlacement.h"
+#include "workbook/RowAddress.h"
 #include "workbook/SheetLayout.h"
 #include "workbook/SpreadsheetInstance.h"
 
@@ -124,6 +126,13 @@ QWidget *TFormReadASheetAndSendIt::buildAnalysisGroup() {
   row->addStretch();
   row->addWidget(new QLabel(QStringLiteral("姓名位于第"), group));
   row->addWidget(EditNameCol);
+  row->addWidget(new QLabel(QStringLiteral("列"), group));
+  EditEmailCol = digitsEdit("EditEmailCol", group);
+  EditEmailCol->installEventFilter(this);
+  connect(EditEmailCol, &QLineEdit::textEdited, this, [this] { emailColumnEdited_ = true; });
+  row->addSpacing(12);
+  row->addWidget(new QLabel(QStringLiteral("电子邮件位于第"), group));
+  row->addWidget(EditEmailCol);
   row->addWidget(new QLabel(QStringLiteral("列"), group));
   return group;
 }
@@ -238,6 +247,8 @@ bool TFormReadASheetAndSendIt::PrePareSend(SpreadsheetInstance &AnSalaryExcel,
   const int lastRow = AnSalaryExcel.usedLastRow();
   EditFirstDataRowNumber->setText(QString::number(FirstDataRowNumber_));
   EmailColumnNumber = EmailCol;
+  EditEmailCol->setText(QString::number(EmailCol));
+  preparedFirstRow_ = FirstDataRowNumber_;
   const QString summary = LayoutSummaryText(lastRow, FirstDataRowNumber_, EmailCol);
   LabelDataCnt->setText(summary);
   summaryPanel_->setText(summary);
@@ -266,7 +277,10 @@ bool TFormReadASheetAndSendIt::ClearPaySlips(QString &errorText) {
 }
 
 bool TFormReadASheetAndSendIt::GetRowEmail(QString &address) const {
-  return AnExcel && ::GetRowEmail(*AnExcel, CurrentRowNumber, address);
+  if (!AnExcel) return false;
+  const RowAddress found = FindRowAddress(*AnExcel, CurrentRowNumber, EmailColumnNumber);
+  address = found.text;
+  return found.found();
 }
 
 int TFormReadASheetAndSendIt::CountPaySlips(QString &errorText) {
@@ -279,8 +293,20 @@ int TFormReadASheetAndSendIt::CountPaySlips(QString &errorText) {
 
 bool TFormReadASheetAndSendIt::SavePaySlip(int row, const QString &document, QString &errorText) {
   if (!AnExcel) return false;
+  // The address as the conversion takes it: the e-mail column's, and one plain address.
+  const RowAddress found = FindRowAddress(*AnExcel, row, EmailColumnNumber);
+  if (!found.found()) {
+    errorText = QStringLiteral("无Email地址，无法发送");
+    return false;
+  }
+  QString address;
+  const MailAddressProblem problem = CheckMailAddress(found.text, address);
+  if (problem != MailAddressProblem::None) {
+    errorText = MailAddressProblemText(problem, found.text);
+    return false;
+  }
   PaySlipInsert insert(sharedQuery());
-  return insert.save(*AnExcel, row, nameColumn(), document, errorText);
+  return insert.save(*AnExcel, row, nameColumn(), address, document, errorText);
 }
 
 int TFormReadASheetAndSendIt::nameColumn() const {
@@ -297,6 +323,7 @@ ConversionOptions TFormReadASheetAndSendIt::conversionOptions() const {
   o.FirstDataRowNumber = FirstDataRowNumber;
   o.MaxRowNumber = MaxRowNumber;
   o.EmailColumnNumber = EmailColumnNumber;
+  o.emailColumnChosen = emailColumnEdited_;
   o.NameColumnNumber = nameColumn();
   o.vertical = vertical_->isChecked();
   o.showEmail = CheckBoxShowEmail->isChecked();
@@ -332,6 +359,11 @@ bool TFormReadASheetAndSendIt::eventFilter(QObject *watched, QEvent *event) {
     // Only when the user leaves the box, not when a message or another window takes over.
     const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) firstDataRowLeft();
+  } else if (watched == EditEmailCol && event->type() == QEvent::FocusOut) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+        takeEmailColumn(false))
+      RefreshPreview();
   } else if (watched == bottomPanel_ && event->type() == QEvent::Resize) {
     ButtonSend->move((bottomPanel_->width() - ButtonSend->width()) / 2, ButtonSend->y());
   }
@@ -355,4 +387,28 @@ void TFormReadASheetAndSendIt::firstDataRowLeft() {
   checkingFirstRow_ = false;
   QTimer::singleShot(0, EditFirstDataRowNumber,
                      [edit = EditFirstDataRowNumber] { edit->setFocus(Qt::OtherFocusReason); });
+}
+
+bool TFormReadASheetAndSendIt::takeEmailColumn(bool required) {
+  if (checkingEmailColumn_ || !AnExcel) return false;
+  const QString text = EditEmailCol->text();
+  if (text.isEmpty() && !required) return false;
+  bool ok = false;
+  const int column = text.toInt(&ok);
+  const QString problem = EmailColumnProblem(*AnExcel, ok ? column : 0);
+  if (!problem.isEmpty()) {
+    checkingEmailColumn_ = true;
+    message(problem);
+    checkingEmailColumn_ = false;
+    QTimer::singleShot(0, EditEmailCol,
+                       [edit = EditEmailCol] { edit->setFocus(Qt::OtherFocusReason); });
+    return false;
+  }
+  if (column != EmailColumnNumber) {
+    EmailColumnNumber = column;
+    const QString summary = LayoutSummaryText(MaxRowNumber, preparedFirstRow_, column);
+    LabelDataCnt->setText(summary);
+    summaryPanel_->setText(summary);
+  }
+  return true;
 }

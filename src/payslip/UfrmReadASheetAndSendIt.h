@@ -36,11 +36,12 @@ class TFormReadASheetAndSendIt : public QDialog {
                    const QString &SalaryFileName);
 
   bool ClearPaySlips(QString &errorText);
-  // The address of the row CurrentRowNumber.
+  // The address of the row CurrentRowNumber: the e-mail column's cell when it holds one.
   bool GetRowEmail(QString &address) const;
   // The rows of the batch, or -1 with the error text.
   int CountPaySlips(QString &errorText);
-  // Stores one payslip row for the given worksheet row on the shared query.
+  // Stores one payslip row for the given worksheet row on the shared query; a row without one
+  // plain address in the conversion's sense stores nothing.
   bool SavePaySlip(int row, const QString &document, QString &errorText);
   // The payslip of CurrentRowNumber into the preview.
   void RefreshPreview();
@@ -73,6 +74,9 @@ class TFormReadASheetAndSendIt : public QDialog {
   int nameColumn() const;
   QStringList footerLines() const;
   void firstDataRowLeft();
+  // Takes the e-mail column box's number; a number outside the used columns is refused with a
+  // message and the focus back in the box. An empty box is refused only when required.
+  bool takeEmailColumn(bool required);
   void moveTo(int row);
   void sendPayslips();
   bool keepBatch();
@@ -91,6 +95,7 @@ class TFormReadASheetAndSendIt : public QDialog {
   QLineEdit *EditFirstDataRowNumber = nullptr;
   QLabel *LabelDataCnt = nullptr;
   QLineEdit *EditNameCol = nullptr;
+  QLineEdit *EditEmailCol = nullptr;
   QRadioButton *horizontal_ = nullptr;
   QRadioButton *vertical_ = nullptr;
   QCheckBox *CheckBoxShowEmail = nullptr;
@@ -108,5 +113,9 @@ class TFormReadASheetAndSendIt : public QDialog {
   bool converted_ = false;  // the table holds this window's batch (see sendPayslips)
   bool busy_ = false;
   bool checkingFirstRow_ = false;
+  bool checkingEmailColumn_ = false;
+  bool emailColumnEdited_ = false;  // the user typed in the e-mail column box
+  int preparedFirstRow_ = 1;        // the first data row the summary counts from
+  int invalidRows_ = 0;             // of the last conversion
   QElapsedTimer lastPaint_;
 };

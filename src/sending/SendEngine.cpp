@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <climits>
 
+#include "MailAddress.h"
 #include "MailTransport.h"
 #include "PayslipList.h"
 #include "SendPacer.h"
@@ -196,7 +197,13 @@ void SendEngine::sendRow() {
   message_.Subject =
       options_.addNameToTitle ? GetTitleWithName(row.f2, options_.emailTitle) : options_.emailTitle;
   message_.From = account.emailAddress;
-  message_.setRecipientsText(row.emailAddress);
+  // A batch of an older build may hold a whole cell text: never split it into recipients.
+  QString recipient;
+  if (CheckMailAddress(row.emailAddress, recipient) != MailAddressProblem::None) {
+    mailDone(false, QStringLiteral("收件人地址无效：") + row.emailAddress);
+    return;
+  }
+  message_.setRecipientsText(recipient);
   message_.Body.clear();
   message_.Body << row.htmlStr;
   busy_ = true;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "MailAddress.h"
 #include "MimeMessage.h"
 #include "SmtpSecurity.h"
 #include "data/Clock.h"
@@ -139,12 +140,9 @@ QString failureText(CURLcode code, const char *errorBuffer, const Transcript &tr
   }
 }
 
-bool validAddress(const QString &address) {
-  for (QChar c : address) {
-    if (c.unicode() <= 32 || c == QLatin1Char('<') || c == QLatin1Char('>')) return false;
-  }
-  return !address.isEmpty();
-}
+// Only a plain ASCII address reaches MAIL FROM and RCPT TO: libcurl would turn full-width
+// characters into commands of their own.
+bool validAddress(const QString &address) { return IsPlainMailAddress(address); }
 
 QByteArray serverUrl(const QString &host, quint16 port) {
   // A bare IPv6 address needs brackets inside a URL.

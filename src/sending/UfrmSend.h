@@ -89,9 +89,13 @@ class TFormSend : public QDialog {
   void setSending(bool on);
   void wireEngine();
   void endOfPass(const SendPassResult &result);
+  // UfrmSendTestMail.cpp: the current row's payslip to an address the user gives.
+  void sendTestMail();
+  void testMailDone(bool sent, const QString &address, const QString &errorText);
 
   bool ShowWeb = false;
   bool closeAfterPass_ = false;
+  bool testMailBusy_ = false;  // a test mail's session is out
 
   PayslipList list_;
   SendListModel *model_ = nullptr;
@@ -108,6 +112,7 @@ class TFormSend : public QDialog {
   QAction *ActionSendAgain = nullptr;
   QAction *ActionShowWeb = nullptr;
   QAction *ActionSetServer = nullptr;
+  QAction *ActionTestSend = nullptr;
   QList<QAction *> navigation_;
 
   QComboBox *wwDBComboBoxSMTPServer = nullptr;
@@ -124,6 +129,7 @@ class TFormSend : public QDialog {
   QWidget *bottomPanel_ = nullptr;
   QPushButton *ButtonSend = nullptr;
   QPushButton *ButtonStopSend = nullptr;
+  QPushButton *ButtonTestSend = nullptr;
   QProgressBar *ProgressBar1 = nullptr;
   QLabel *statusPanel0_ = nullptr;
   QLabel *statusPanel1_ = nullptr;

@@ -3,9 +3,14 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 QtInteraction qtInteraction;
@@ -78,3 +83,46 @@ QString QtInteraction::openFileName(QWidget *parent, const QString &caption,
 int QtInteraction::execModal(QDialog *dialog) { return dialog->exec(); }
 
 bool QtInteraction::openExternally(const QUrl &url) { return QDesktopServices::openUrl(url); }
+
+bool QtInteraction::confirmList(const QString &text, const QString &caption,
+                                const QStringList &items, const QString &acceptText,
+                                const QString &rejectText) {
+  QDialog box(QApplication::activeWindow());
+  box.setWindowTitle(caption.isEmpty() ? QApplication::applicationDisplayName() : caption);
+  box.resize(640, 420);
+  auto *label = new QLabel(forDisplay(text), &box);
+  label->setWordWrap(true);
+  auto *list = new QListWidget(&box);
+  list->setObjectName(QStringLiteral("ListItems"));
+  list->setWordWrap(true);
+  list->addItems(items);
+  auto *buttons = new QDialogButtonBox(&box);
+  QPushButton *accept = buttons->addButton(acceptText, QDialogButtonBox::AcceptRole);
+  accept->setAutoDefault(false);
+  if (!rejectText.isEmpty()) {
+    QPushButton *reject = buttons->addButton(rejectText, QDialogButtonBox::RejectRole);
+    // The safe answer is the one Enter gives.
+    reject->setDefault(true);
+  } else {
+    accept->setDefault(true);
+  }
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+  auto *layout = new QVBoxLayout(&box);
+  layout->addWidget(label);
+  layout->addWidget(list, 1);
+  layout->addWidget(buttons);
+  return box.exec() == QDialog::Accepted;
+}
+
+bool QtInteraction::askText(const QString &caption, const QString &label, QString &text) {
+  QInputDialog box(QApplication::activeWindow());
+  box.setWindowTitle(caption);
+  box.setLabelText(label);
+  box.setTextValue(text);
+  box.setOkButtonText(QStringLiteral("确定"));
+  box.setCancelButtonText(QStringLiteral("取消"));
+  if (box.exec() != QDialog::Accepted) return false;
+  text = box.textValue();
+  return true;
+}

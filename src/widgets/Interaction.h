@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QDialog;
@@ -33,6 +34,13 @@ class Interaction {
   virtual int execModal(QDialog *dialog) = 0;
   // Opens a file or web address with the desktop's default application.
   virtual bool openExternally(const QUrl &url) = 0;
+  // A text above a list of any length, shown scrollable (the findings of a check), with buttons
+  // of its own: true for acceptText. Enter presses the reject button; with an empty rejectText
+  // the accept button stands alone.
+  virtual bool confirmList(const QString &text, const QString &caption, const QStringList &items,
+                           const QString &acceptText, const QString &rejectText) = 0;
+  // A one-line box proposing text; false when cancelled, else text holds what was typed.
+  virtual bool askText(const QString &caption, const QString &label, QString &text) = 0;
 
   static Interaction &current();
   // Installs another implementation (tests); nullptr restores the Qt one. Not owned.
@@ -50,4 +58,7 @@ class QtInteraction : public Interaction {
   QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override;
   int execModal(QDialog *dialog) override;
   bool openExternally(const QUrl &url) override;
+  bool confirmList(const QString &text, const QString &caption, const QStringList &items,
+                   const QString &acceptText, const QString &rejectText) override;
+  bool askText(const QString &caption, const QString &label, QString &text) override;
 };

@@ -74,14 +74,16 @@ class TestConvertCli : public QObject {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("nameColumn");
     QTest::addColumn<QList<int>>("rows");
-    const QList<int> payrollRows = {3, 4, 5};  // row 6, the totals row, has no address
+    // Row 5 holds its address only inside the name cell, with the name: no single address, so
+    // it is left out; row 6, the totals row, has no address.
+    const QList<int> payrollRows = {3, 4};
     for (const char *file : {"payslips.xls", "payslips.xlsx"}) {
       QTest::addRow("%s horizontal", file) << file << 1 << QStringList{} << 2 << payrollRows;
       QTest::addRow("%s vertical, e-mail shown", file)
           << file << 1 << QStringList{"--vertical", "--show-email"} << 2 << payrollRows;
       QTest::addRow("%s first data row and name column moved", file)
           << file << 1 << QStringList{"--first-data-row", "2", "--name-col", "3"} << 3
-          << QList<int>{3, 4, 5};
+          << payrollRows;
       QTest::addRow("%s two header rows", file)
           << file << 4 << QStringList{} << 2 << QList<int>{4, 5};
     }
@@ -132,8 +134,9 @@ class TestConvertCli : public QObject {
     QCOMPARE(stored[0].email, QStringLiteral("zhangsan@example.com"));
     if (sheet == 1) {
       QCOMPARE(stored[1].email, QStringLiteral("lisi@example.com"));  // trimmed
-      // The address of row 5 stands inside the name cell: the whole trimmed text.
-      QCOMPARE(stored[2].email, QStringLiteral("王五 wangwu@example.com"));
+      // Row 5's cell is no address of its own: it is listed, not stored.
+      QVERIFY2(run.outText().contains(QStringLiteral("\t邮箱地址无效：王五 wangwu@example.com\n")),
+               qPrintable(run.outText()));
     }
   }
 

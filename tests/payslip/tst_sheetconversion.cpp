@@ -70,6 +70,13 @@ QByteArray readBytes(const QString &path) {
 }
 }  // namespace
 
+// The database refuses the payslip of worksheet row 5, as a full disk or a damaged file would.
+bool refuseRow5() {
+  return Exec(
+      "create trigger refuse_row_5 before insert on payslip when new.row_number=5 "
+      "begin select raise(abort, 'refused row 5'); end");
+}
+
 class TestSheetConversion : public QObject {
   Q_OBJECT
 
@@ -235,22 +242,23 @@ class TestSheetConversion : public QObject {
     QVERIFY(rows[0].html.contains(value));
   }
 
-  // Appending: an address too long for its column stops the conversion at that row; the rows
-  // before it are committed, the rows after it never looked at.
-  void overlongAddressStopsAndKeepsEarlierRows() {
+  // Appending: a row the database refuses (a trigger of the test's) stops the conversion at that
+  // row; the rows before it are committed, the rows after it never looked at.
+  void refusedRowStopsAndKeepsEarlierRows() {
     TestProgramFolder folder;
     QVERIFY(folder.open());
     MemorySheet sheet = payroll();
     sheet.text(4, 4, QStringLiteral("lisi@example.com"))
-        .text(5, 4, QString(250, QChar(u'a')) + QStringLiteral("@example.com"));
+        .text(5, 4, QStringLiteral("wangwu@example.com"));
     sheet.text(6, 4, QStringLiteral("heji@example.com"));
     auto excel = sheet.workbook();
+    QVERIFY(refuseRow5());
     SheetConversion conversion(*excel, optionsFor(folder), DataModule1->ADOConnectionAccess);
     ConversionResult result;
     QVERIFY(!conversion.run(nullptr, result));
     QCOMPARE(result.failedRow, 5);
     QCOMPARE(result.storedRows, 2);
-    QVERIFY2(result.errorText.contains(QStringLiteral("CHECK constraint failed")),
+    QVERIFY2(result.errorText.contains(QStringLiteral("refused row 5")),
              qPrintable(result.errorText));
     const QList<StoredRow> rows = committedRows(folder);
     QCOMPARE(rows.size(), 2);
@@ -280,8 +288,10 @@ class TestSheetConversion : public QObject {
                                "send_status||ifnull(err_msg,'-')) from payslip")
                                .toString();
     MemorySheet sheet = payroll();
-    if (failure == QLatin1String("row"))
-      sheet.text(5, 4, QString(250, QChar(u'a')) + QStringLiteral("@example.com"));
+    if (failure == QLatin1String("row")) {
+      sheet.text(5, 4, QStringLiteral("wangwu@example.com"));
+      QVERIFY(refuseRow5());
+    }
     auto excel = sheet.workbook();
     SheetConversion conversion(*excel, optionsFor(folder), DataModule1->ADOConnectionAccess);
     int checkedRows = -1;

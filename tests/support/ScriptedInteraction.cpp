@@ -15,6 +15,13 @@ QStringList ScriptedInteraction::messages() const {
   return out;
 }
 
+QList<ScriptedInteraction::Shown> ScriptedInteraction::lists() const {
+  QList<Shown> out;
+  for (const Shown &s : shown)
+    if (s.kind == Kind::List) out << s;
+  return out;
+}
+
 QStringList ScriptedInteraction::modalWindows() const {
   QStringList out;
   for (const Shown &s : shown)
@@ -68,4 +75,27 @@ int ScriptedInteraction::execModal(QDialog *dialog) {
 bool ScriptedInteraction::openExternally(const QUrl &url) {
   shown.append({Kind::External, QString(), url.toString()});
   return externalOpenSucceeds;
+}
+
+bool ScriptedInteraction::confirmList(const QString &text, const QString &caption,
+                                      const QStringList &items, const QString &acceptText,
+                                      const QString &rejectText) {
+  QStringList buttons{acceptText};
+  if (!rejectText.isEmpty()) buttons << rejectText;
+  shown.append({Kind::List, caption, text, Icon::None, false, items, buttons});
+  if (rejectText.isEmpty()) return true;
+  if (listAnswers.empty()) return false;
+  const bool answer = listAnswers.front();
+  listAnswers.pop_front();
+  return answer;
+}
+
+bool ScriptedInteraction::askText(const QString &caption, const QString &label, QString &text) {
+  shown.append({Kind::TextBox, caption, label, Icon::None, false, {text}, {}});
+  if (textAnswers.empty()) return false;
+  const std::optional<QString> answer = textAnswers.front();
+  textAnswers.pop_front();
+  if (!answer) return false;
+  text = *answer;
+  return true;
 }

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <deque>
 #include <functional>
+#include <optional>
 
 #include "widgets/Interaction.h"
 
@@ -13,13 +14,15 @@
 // what was shown. Installed for its lifetime.
 class ScriptedInteraction : public Interaction {
  public:
-  enum class Kind { Message, Box, Confirm, Error, FileDialog, Modal, External };
+  enum class Kind { Message, Box, Confirm, Error, FileDialog, Modal, External, List, TextBox };
   struct Shown {
     Kind kind;
     QString caption;
     QString text;  // message text, dialog class name, or the opened address
     Icon icon = Icon::None;
     bool acceptIsDefault = false;  // a confirmation whose Yes/OK button Enter presses
+    QStringList items{};           // a list's items; a text box's proposed text
+    QStringList buttons{};         // a list's button texts, accept first
   };
 
   ScriptedInteraction();
@@ -28,6 +31,11 @@ class ScriptedInteraction : public Interaction {
   // Answers given in order; when a queue is empty the default applies.
   std::deque<bool> confirmAnswers;
   bool defaultConfirm = false;
+  // Lists with two buttons take their answers from here (the default: reject); a list with
+  // one button is always accepted.
+  std::deque<bool> listAnswers;
+  // What the user types into each text box; nullopt (and an empty queue) cancels.
+  std::deque<std::optional<QString>> textAnswers;
   std::deque<QString> fileNames;
   // Called for each modal window instead of showing it; its return value is the window's
   // result. The default records the window and returns Rejected.
@@ -36,6 +44,7 @@ class ScriptedInteraction : public Interaction {
 
   QList<Shown> shown;
   QStringList messages() const;      // texts of messages, boxes, confirmations and errors
+  QList<Shown> lists() const;        // the lists shown, in order
   QStringList modalWindows() const;  // class names of the modal windows, in order
   QList<QUrl> opened() const;
   void clear() { shown.clear(); }
@@ -48,4 +57,7 @@ class ScriptedInteraction : public Interaction {
   QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override;
   int execModal(QDialog *dialog) override;
   bool openExternally(const QUrl &url) override;
+  bool confirmList(const QString &text, const QString &caption, const QStringList &items,
+                   const QString &acceptText, const QString &rejectText) override;
+  bool askText(const QString &caption, const QString &label, QString &text) override;
 };

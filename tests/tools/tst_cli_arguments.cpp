@@ -30,6 +30,7 @@ class TestCliArguments : public QObject {
                                                 "--name",  "n",   "--host",   "h",
                                                 "--port",  "25",  "--from",   "a@b.cn"};
     QTest::newRow("account list") << QStringList{"account", "list", "--folder", ""};
+    QTest::newRow("check") << QStringList{"check", "--folder", ""};
   }
   void emptyFolderIsRefused() {
     QFETCH(QStringList, args);
