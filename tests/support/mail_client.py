@@ -57,6 +57,8 @@ def send_one(args, index):
             except smtplib.SMTPAuthenticationError as error:
                 return {"stage": "auth", "code": error.smtp_code,
                         "reply": reply_line(error.smtp_code, error.smtp_error)}
+            except smtplib.SMTPNotSupportedError:
+                return {"stage": "auth", "code": 0, "reply": "the server offers no AUTH"}
         code, text = client.mail(args.sender)
         if code != 250:
             return {"stage": "mail", "code": code, "reply": reply_line(code, text)}
