@@ -47,7 +47,10 @@ TextWorkbookKind SniffTextWorkbook(const QByteArray &head, bool whole, const QSt
       (lower.contains(QLatin1String("urn:schemas-microsoft-com:office:spreadsheet")) ||
        lower.contains(QLatin1String("progid=\"excel.sheet\""))))
     return TextWorkbookKind::XmlSpreadsheet;
-  if (startsWithMarkup(lower) || (xml && lower.contains(QLatin1String("<html"))))
+  // A page may also begin with a script or a title before its table.
+  if (startsWithMarkup(lower) ||
+      (lower.startsWith(QLatin1Char('<')) &&
+       (lower.contains(QLatin1String("<html")) || lower.contains(QLatin1String("<table")))))
     return TextWorkbookKind::Html;
   if (!isPlainText(text) || xml) return TextWorkbookKind::None;
   if (ChooseCsvSeparator(text, whole).tabular) return TextWorkbookKind::Csv;

@@ -68,14 +68,14 @@ QString HtmlTables::ShownText::take() {
   QString text = QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size()));
   text_.clear();
   breakBefore_ = space_ = false;
-  text.replace(QChar(0x00A0), QLatin1Char(' '));
+  // Line breaks at the edges show nothing; no-break spaces show as spaces, and only them.
   qsizetype begin = 0, end = text.size();
-  auto blank = [&](qsizetype i) {
-    return text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\n');
-  };
-  while (begin < end && blank(begin)) ++begin;
-  while (end > begin && blank(end - 1)) --end;
-  return text.mid(begin, end - begin);
+  while (begin < end && text[begin] == QLatin1Char('\n')) ++begin;
+  while (end > begin && text[end - 1] == QLatin1Char('\n')) --end;
+  text = text.mid(begin, end - begin);
+  text.replace(QChar(0x00A0), QLatin1Char(' '));
+  if (text.trimmed().isEmpty()) text.clear();
+  return text;
 }
 
 void HtmlTables::fail(const QString &reason) {

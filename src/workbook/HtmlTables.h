@@ -10,8 +10,9 @@
 // Builds worksheets from the element events of an HTML page, one per <table> in the order the
 // tables begin. A table inside a cell is a worksheet of its own (layout pages wrap the data
 // table in another), and the outer cell keeps only its own text. rowspan and colspan become
-// merged blocks; a cell's text is what a browser shows: white space collapsed, <br> and the
-// edges of paragraphs as line breaks, no-break spaces as spaces, blanks at the edges dropped.
+// merged blocks; a cell's text is what a browser shows: white space collapsed and dropped at
+// the edges, <br> and the edges of paragraphs as line breaks, no-break spaces as spaces (a cell
+// of nothing else is empty).
 // Every cell is text as written. Element names come lower case, as libxml2 gives them.
 class HtmlTables {
  public:
