@@ -192,8 +192,11 @@ CsvSeparator ChooseCsvSeparator(QStringView text, bool whole) {
     for (auto it = counts.recordsByFields.cbegin(); it != counts.recordsByFields.cend(); ++it)
       if (it.value() > modeRecords || (it.value() == modeRecords && it.key() > mode))
         mode = it.key(), modeRecords = it.value();
-    const bool tabular = mode >= 2 && modeRecords * 4 >= counts.records * 3 &&
-                         (modeRecords >= 2 || counts.records == 1);
+    // Title, totals and note lines hold fewer fields: a table of three columns or more needs
+    // only half of its records to have them all.
+    const bool tabular =
+        mode >= 2 && (modeRecords >= 2 || counts.records == 1) &&
+        (modeRecords * 4 >= counts.records * 3 || (mode >= 3 && modeRecords * 2 >= counts.records));
     // A tabular reading beats any other; among equals, the one with more fields.
     if ((tabular && !best.tabular) || (tabular == best.tabular && mode > bestFields)) {
       best = CsvSeparator{separator, tabular};

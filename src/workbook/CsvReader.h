@@ -10,7 +10,8 @@ class QIODevice;
 
 // The separator of comma-, tab- or semicolon-separated text, judged from its beginning: the
 // one that splits most records (quoted fields kept whole, line breaks in them too) into the
-// same number of fields. tabular: three records in four have that number, at least two fields.
+// same number of fields. tabular: at least two fields in three records of four, or at least
+// three fields in half of them.
 struct CsvSeparator {
   char separator = ',';
   bool tabular = false;
