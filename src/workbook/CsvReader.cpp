@@ -1,6 +1,7 @@
 #include "CsvReader.h"
 
 #include <QHash>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -219,10 +220,20 @@ bool ReadCsvWorkbook(QIODevice &in, const QString &sheetName, std::vector<Worksh
     std::unique_ptr<CsvParser> parser;
     std::string head;  // the beginning, until it has chosen the separator
     auto start = [&](bool whole) {
-      const QString text = QString::fromUtf8(head.data(), static_cast<qsizetype>(head.size()));
-      parser =
-          std::make_unique<CsvParser>(ChooseCsvSeparator(text, whole).separator, sheet, budget);
-      const bool more = parser->feed(head.data(), head.size());
+      // "sep=;" on the first line: Excel's own way of naming the separator.
+      size_t skip = 0;
+      char separator = 0;
+      if (head.size() >= 5 && head.compare(0, 4, "sep=") == 0 &&
+          (head.size() == 5 || head[5] == '\r' || head[5] == '\n')) {
+        separator = head[4];
+        skip = head.size() > 6 && head[5] == '\r' && head[6] == '\n' ? 7 : 6;
+      } else {
+        const QString text = QString::fromUtf8(head.data(), static_cast<qsizetype>(head.size()));
+        separator = ChooseCsvSeparator(text, whole).separator;
+      }
+      parser = std::make_unique<CsvParser>(separator, sheet, budget);
+      skip = std::min(skip, head.size());
+      const bool more = parser->feed(head.data() + skip, head.size() - skip);
       head = std::string();
       return more;
     };

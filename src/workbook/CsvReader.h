@@ -21,7 +21,8 @@ CsvSeparator ChooseCsvSeparator(QStringView text, bool whole);
 
 // Reads comma-, tab- or semicolon-separated text (RFC 4180 quoting) as one worksheet of that
 // name: every field a text cell exactly as written, "001" and long ID numbers included; an
-// Excel text formula ="001" reads as the text it shows. Encodings as DetectTextEncoding tells.
+// Excel text formula ="001" reads as the text it shows. A first line "sep=;" names the
+// separator, as Excel reads it. Encodings as DetectTextEncoding tells.
 // On failure: false and a reason from WorkbookErrors.h.
 bool ReadCsvWorkbook(QIODevice &in, const QString &sheetName, std::vector<Worksheet> &sheets,
                      QString &reason);

@@ -162,6 +162,9 @@ class TestExportReaders : public QObject {
     QTest::newRow("semicolons, commas as decimal separators")
         << "data.csv" << QByteArray("a;b;c\n1;2,5;3\n")
         << QStringList{"data {R1C1=a; R1C2=b; R1C3=c; R2C1=1; R2C2=2,5; R2C3=3} []"};
+    QTest::newRow("Excel's sep= line names the separator")
+        << "data.csv" << QByteArray("sep=|\r\na|b,c\n1|2,5\n")
+        << QStringList{"data {R1C1=a; R1C2=b,c; R2C1=1; R2C2=2,5} []"};
     QTest::newRow("UTF-8 without BOM")
         << "data.csv" << person.toUtf8() << QStringList{"data " + personCells};
     QTest::newRow("GB18030 without BOM")
