@@ -1,6 +1,7 @@
 #include "CsvReader.h"
 
 #include <QHash>
+#include <QIODevice>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -232,6 +233,15 @@ bool ReadCsvWorkbook(QIODevice &in, const QString &sheetName, std::vector<Worksh
         separator = ChooseCsvSeparator(text, whole).separator;
       }
       parser = std::make_unique<CsvParser>(separator, sheet, budget);
+      // The store sized for the fields the whole file holds, at the beginning's rate: growing
+      // it copies every cell several times. Room not filled costs no memory that is touched.
+      const double fields = 1 + std::count_if(head.begin(), head.end(),
+                                              [&](char c) { return c == separator || c == '\n'; });
+      const double estimate =
+          head.empty() ? 0 : fields * std::max<double>(in.size(), head.size()) / head.size();
+      const size_t cells = static_cast<size_t>(std::min<double>(estimate, ReadLimits::kCells));
+      sheet.reserveCells(cells);
+      sheet.reserveStrings(cells);
       skip = std::min(skip, head.size());
       const bool more = parser->feed(head.data() + skip, head.size() - skip);
       head = std::string();
