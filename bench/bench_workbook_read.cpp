@@ -1,11 +1,14 @@
-// Reads realistic payroll workbooks (10,000 and 50,000 rows × 30 columns, .xlsx and .xls) the
-// way the import and the payslip builders do: open, then every cell's text and merge state of
-// the sheet. Prints wall time, cells per second and peak memory, side by side with openpyxl
-// (.xlsx), xlrd (.xls, formatting_info on) and a bare unzip + expat scan, each in its own
-// process so that peak memory is its own.
+// Reads realistic payroll workbooks (10,000 and 50,000 rows × 30 columns, .xlsx and .xls, and
+// the same payroll exported as CSV, HTML and XML Spreadsheet 2003) the way the import and the
+// payslip builders do: open, then every cell's text and merge state of the sheet. Prints wall
+// time, cells per second and peak memory, side by side with openpyxl (.xlsx), xlrd (.xls,
+// formatting_info on) and the floor of each format: a bare unzip + expat scan, a bare read of
+// the CSV file, a libxml2 HTML parse without handlers, an expat scan of the XML file; each in
+// its own process so that peak memory is its own.
 //
 //   bench_workbook_read [--data DIR] [--rows 10000,50000]
 #include <expat.h>
+#include <libxml/HTMLparser.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +19,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "workbook/WorkbookAccess.h"
 
@@ -81,6 +86,65 @@ int bareScan(const QString &path) {
   return 0;
 }
 
+// The floors of the exported text: the file read in the chunks the readers take, and the
+// parse of it by the parser the reader uses, with no handlers beyond counting.
+template <typename Chunk>
+int scanFile(const QString &path, Chunk chunk) {
+  QElapsedTimer timer;
+  timer.start();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return 2;
+  QByteArray buffer(256 * 1024, Qt::Uninitialized);
+  qint64 count = 0, n = 0;
+  while ((n = file.read(buffer.data(), buffer.size())) > 0) count += chunk(buffer.constData(), n);
+  count += chunk(nullptr, 0);
+  std::printf("%.3f %lld\n", timer.nsecsElapsed() / 1e9, static_cast<long long>(count));
+  return 0;
+}
+
+int bareRead(const QString &path) {
+  return scanFile(path, [](const char *data, qint64 n) {
+    return static_cast<qint64>(std::count(data, data + n, ','));  // about the cells
+  });
+}
+
+void countTd(void *data, const xmlChar *name, const xmlChar **) {
+  if (name[0] == 't' && name[1] == 'd' && name[2] == 0) ++*static_cast<qint64 *>(data);
+}
+int bareHtmlParse(const QString &path) {
+  htmlSAXHandler sax{};
+  sax.startElement = countTd;
+  qint64 cells = 0;
+  htmlParserCtxtPtr parser =
+      htmlCreatePushParserCtxt(&sax, &cells, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+  htmlCtxtUseOptions(
+      parser, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+  const int status = scanFile(path, [&](const char *data, qint64 n) {
+    const qint64 before = cells;
+    htmlParseChunk(parser, data, static_cast<int>(n), data == nullptr);
+    return cells - before;
+  });
+  htmlFreeParserCtxt(parser);
+  return status;
+}
+
+void XMLCALL countXmlCell(void *data, const XML_Char *name, const XML_Char **) {
+  if (std::strcmp(name, "Cell") == 0) ++*static_cast<qint64 *>(data);
+}
+int bareXmlScan(const QString &path) {
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  qint64 cells = 0;
+  XML_SetUserData(parser, &cells);
+  XML_SetStartElementHandler(parser, countXmlCell);
+  const int status = scanFile(path, [&](const char *data, qint64 n) {
+    const qint64 before = cells;
+    XML_Parse(parser, data, static_cast<int>(n), data == nullptr);
+    return cells - before;
+  });
+  XML_ParserFree(parser);
+  return status;
+}
+
 struct Run {
   bool ok = false;
   double seconds = 0;
@@ -129,10 +193,10 @@ Run runChild(const QString &program, const QStringList &args) {
 
 void print(const char *reader, const QString &file, const Run &run, double ours) {
   if (!run.ok) {
-    std::printf("%-22s %-22s failed\n", reader, qPrintable(file));
+    std::printf("%-24s %-22s failed\n", reader, qPrintable(file));
     return;
   }
-  std::printf("%-22s %-22s %8.3f s %12.0f cells/s %8.1f MB %9.2fx\n", reader, qPrintable(file),
+  std::printf("%-24s %-22s %8.3f s %12.0f cells/s %8.1f MB %9.2fx\n", reader, qPrintable(file),
               run.seconds, run.cells / std::max(run.seconds, 1e-9), run.peakMb,
               ours > 0 ? run.seconds / ours : 0.0);
   std::fflush(stdout);
@@ -153,6 +217,9 @@ int main(int argc, char *argv[]) {
   QStringList args = app.arguments().mid(1);
   if (args.size() == 2 && args[0] == QLatin1String("--read")) return readWithEngine(args[1]);
   if (args.size() == 2 && args[0] == QLatin1String("--scan")) return bareScan(args[1]);
+  if (args.size() == 2 && args[0] == QLatin1String("--read-file")) return bareRead(args[1]);
+  if (args.size() == 2 && args[0] == QLatin1String("--html-parse")) return bareHtmlParse(args[1]);
+  if (args.size() == 2 && args[0] == QLatin1String("--xml-scan")) return bareXmlScan(args[1]);
 
   QString dataDir = QDir::currentPath() + QStringLiteral("/bench-data");
   QList<int> rowCounts{10000, 50000};
@@ -165,10 +232,10 @@ int main(int argc, char *argv[]) {
   }
   QDir().mkpath(dataDir);
   const QString self = app.applicationFilePath();
-  std::printf("%-22s %-22s %10s %18s %11s %10s\n", "reader", "file", "wall", "throughput", "peak",
+  std::printf("%-24s %-22s %10s %18s %11s %10s\n", "reader", "file", "wall", "throughput", "peak",
               "vs ours");
   for (int rows : rowCounts) {
-    for (const char *ext : {"xlsx", "xls"}) {
+    for (const char *ext : {"xlsx", "xls", "csv", "html", "xml"}) {
       const QString name = QStringLiteral("payroll_%1.%2").arg(rows).arg(QLatin1String(ext));
       const QString path = dataDir + QLatin1Char('/') + name;
       if (!ensureWorkbook(path, rows)) return 2;
@@ -180,6 +247,15 @@ int main(int argc, char *argv[]) {
         print("openpyxl", name,
               runChild(QString::fromLatin1(kPython),
                        {QStringLiteral(KORVANE_BENCH_DIR "/read_openpyxl.py"), path}),
+              ours.seconds);
+      } else if (QLatin1String(ext) == QLatin1String("csv")) {
+        print("bare file read", name, runChild(self, {QStringLiteral("--read-file"), path}),
+              ours.seconds);
+      } else if (QLatin1String(ext) == QLatin1String("html")) {
+        print("bare libxml2 HTML parse", name,
+              runChild(self, {QStringLiteral("--html-parse"), path}), ours.seconds);
+      } else if (QLatin1String(ext) == QLatin1String("xml")) {
+        print("bare expat scan", name, runChild(self, {QStringLiteral("--xml-scan"), path}),
               ours.seconds);
       } else {
         print("xlrd formatting_info", name,

@@ -3,10 +3,11 @@
 a title merged over row 1, two header rows with merges, then ROWS employees x 30 columns
 (text, numbers with formats, a date, the e-mail), and a totals row.
 
-    /usr/bin/python3 bench/make_payroll.py ROWS OUT.xlsx|OUT.xls
+    /usr/bin/python3 bench/make_payroll.py ROWS OUT.xlsx|OUT.xls|OUT.csv|OUT.html|OUT.xml
 
 .xlsx is written the way Excel writes it (shared strings, styles with number formats);
-.xls with xlwt (Debian's python3-xlwt), within its 65,536 rows.
+.xls with xlwt (Debian's python3-xlwt), within its 65,536 rows; .csv (UTF-8 with BOM), .html
+(one table, the merges as colspan) and .xml (XML Spreadsheet 2003) as HR systems export it.
 """
 
 import datetime as dt
@@ -176,9 +177,82 @@ def write_xls(rows, path):
     wb.save(path)
 
 
+def grid(rows):
+    """The sheet as rows of (column, value, columns spanned), title and totals included."""
+    out = [[(1, "某某集团有限公司2026年11月工资表", COLUMNS)],
+           [(a, t, b - a + 1) for t, a, b in GROUPS],
+           [(c, t, 1) for c, t in enumerate(SUBHEADERS, 1)]]
+    rnd = random.Random(20261130)
+    totals = [0.0] * (COLUMNS + 1)
+    for i in range(1, rows + 1):
+        values = employee(i, rnd)
+        for c in range(7, 28):
+            totals[c] += values[c - 1]
+        out.append([(c, v, 1) for c, v in enumerate(values, 1) if v != ""])
+    out.append([(1, "合计", 1)] + [(c, round(totals[c], 2), 1) for c in range(7, 28)])
+    return out
+
+
+def shown(v):
+    if isinstance(v, dt.date):
+        return v.isoformat()
+    if isinstance(v, float):
+        return "%.2f" % v
+    return str(v)
+
+
+def write_csv(rows, path):
+    lines = []
+    for row in grid(rows):
+        fields = {c: shown(v) for c, v, _ in row}
+        lines.append(",".join(fields.get(c, "") for c in range(1, COLUMNS + 1)))
+    with open(path, "wb") as f:
+        f.write(("\r\n".join(lines) + "\r\n").encode("utf-8-sig"))
+
+
+def write_html(rows, path):
+    out = ['<html><head><meta charset="utf-8"></head><body><table border="1">']
+    for row in grid(rows):
+        out.append("<tr>" + "".join(
+            '<td%s>%s</td>' % (' colspan="%d"' % span if span > 1 else "", escape(shown(v)))
+            for _, v, span in row) + "</tr>")
+    out.append("</table></body></html>")
+    with open(path, "wb") as f:
+        f.write("\r\n".join(out).encode("utf-8"))
+
+
+def write_xml(rows, path):
+    def cell(c, v, span, expected):
+        attrs = ' ss:Index="%d"' % c if c != expected else ""
+        attrs += ' ss:MergeAcross="%d"' % (span - 1) if span > 1 else ""
+        if isinstance(v, dt.date):
+            return '<Cell%s ss:StyleID="d"><Data ss:Type="DateTime">%sT00:00:00.000</Data></Cell>' % (
+                attrs, v.isoformat())
+        if isinstance(v, (int, float)):
+            style = ' ss:StyleID="m"' if isinstance(v, float) else ""
+            return '<Cell%s%s><Data ss:Type="Number">%r</Data></Cell>' % (attrs, style, v)
+        return '<Cell%s><Data ss:Type="String">%s</Data></Cell>' % (attrs, escape(v))
+    out = ['<?xml version="1.0"?><?mso-application progid="Excel.Sheet"?>'
+           '<Workbook xmlns="urn:schemas-microsoft-com:office:spreadsheet" '
+           'xmlns:ss="urn:schemas-microsoft-com:office:spreadsheet"><Styles>'
+           '<Style ss:ID="m"><NumberFormat ss:Format="Standard"/></Style>'
+           '<Style ss:ID="d"><NumberFormat ss:Format="yyyy\\-mm\\-dd"/></Style></Styles>'
+           '<Worksheet ss:Name="2026年11月"><Table>']
+    for row in grid(rows):
+        cells, expected = [], 1
+        for c, v, span in row:
+            cells.append(cell(c, v, span, expected))
+            expected = c + span
+        out.append("<Row>%s</Row>" % "".join(cells))
+    out.append("</Table></Worksheet></Workbook>")
+    with open(path, "wb") as f:
+        f.write("\r\n".join(out).encode("utf-8"))
+
+
 def main():
     rows, path = int(sys.argv[1]), sys.argv[2]
-    (write_xls if path.endswith(".xls") else write_xlsx)(rows, path)
+    writers = {"xls": write_xls, "csv": write_csv, "html": write_html, "xml": write_xml}
+    writers.get(path.rsplit(".", 1)[-1], write_xlsx)(rows, path)
 
 
 if __name__ == "__main__":

@@ -100,8 +100,44 @@ QString currencyNumber(double v, CellTextStyle style) {
   return withDecimalPoint(s, style);
 }
 
-QString dateText(double serial, bool date1904, CellTextStyle style) {
+QString shortDate(const QDate &date) {
+  DisplayLocale &display = displayLocale();
+  const qint64 day = date.toJulianDay();
+  auto it = display.shortDates.constFind(day);
+  if (it == display.shortDates.constEnd()) {
+    if (display.shortDates.size() >= 4096) display.shortDates.clear();
+    it = display.shortDates.insert(day, display.locale.toString(date, QLocale::ShortFormat));
+  }
+  return *it;
+}
+
+// A date whose format shows fractions of a second ("hh:mm:ss.00"): the time rounded to those
+// decimals rather than to the whole second.
+QString fractionDateText(double serial, bool date1904, CellTextStyle style, int decimals) {
+  constexpr qint64 kDayMicroseconds = 86'400'000'000;
+  qint64 step = 1;
+  for (int i = decimals; i < 6; ++i) step *= 10;
+  double days = std::floor(serial);
+  qint64 us = std::llround((serial - days) * 86400e6 / static_cast<double>(step)) * step;
+  if (us >= kDayMicroseconds) days += 1, us -= kDayMicroseconds;
+  const bool neutral = style == CellTextStyle::Neutral;
+  const qint64 seconds = us / 1'000'000;
+  QString clock = QStringLiteral("%1:%2:%3.%4")
+                      .arg(seconds / 3600, neutral ? 2 : 1, 10, QLatin1Char('0'))
+                      .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                      .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+                      .arg(us % 1'000'000 / step, decimals, 10, QLatin1Char('0'));
+  clock = withDecimalPoint(std::move(clock), style);
+  if (serial >= 0 && serial < 1) return clock;
+  const QDate date = SerialToDateTime(days, date1904).date();
+  const QString day = neutral ? date.toString(Qt::ISODate) : shortDate(date);
+  return us == 0 ? day : day + QLatin1Char(' ') + clock;
+}
+
+QString dateText(double serial, bool date1904, CellTextStyle style, int secondDecimals) {
   if (!(serial >= kFirstSerial && serial <= kLastSerial)) return generalNumber(serial, style);
+  if (secondDecimals > 0)
+    return fractionDateText(serial, date1904, style, std::min(secondDecimals, 6));
   const QDateTime dt = SerialToDateTime(serial, date1904);
   const bool timeOnly = serial >= 0 && serial < 1;
   const bool midnight = dt.time() == QTime(0, 0);
@@ -111,15 +147,9 @@ QString dateText(double serial, bool date1904, CellTextStyle style) {
                     : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   }
   if (timeOnly) return dt.time().toString(QStringLiteral("H:mm:ss"));
-  DisplayLocale &display = displayLocale();
-  const qint64 day = dt.date().toJulianDay();
-  auto it = display.shortDates.constFind(day);
-  if (it == display.shortDates.constEnd()) {
-    if (display.shortDates.size() >= 4096) display.shortDates.clear();
-    it = display.shortDates.insert(day, display.locale.toString(dt.date(), QLocale::ShortFormat));
-  }
-  if (midnight) return *it;
-  return *it + QLatin1Char(' ') + dt.time().toString(QStringLiteral("H:mm:ss"));
+  const QString day = shortDate(dt.date());
+  if (midnight) return day;
+  return day + QLatin1Char(' ') + dt.time().toString(QStringLiteral("H:mm:ss"));
 }
 }  // namespace
 
@@ -164,7 +194,7 @@ QString CellValueText(const Worksheet &sheet, const CellValue &value, CellTextSt
     case CellValue::Type::Currency:
       return currencyNumber(value.number, style);
     case CellValue::Type::Date:
-      return dateText(value.number, sheet.date1904(), style);
+      return dateText(value.number, sheet.date1904(), style, value.secondDecimals);
   }
   return {};
 }

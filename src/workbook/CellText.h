@@ -17,7 +17,8 @@ enum class CellTextStyle { Display, Neutral };
 //   with up to four decimals;
 // - dates: the short date, plus " H:mm:ss" when the time is not midnight; a time of day alone
 //   (a serial below 1) as "H:mm:ss"; serials outside 0..9999-12-31 read as numbers;
-//   Neutral: "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", a time alone "HH:mm:ss";
+//   Neutral: "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", a time alone "HH:mm:ss"; when the cell's
+//   format shows fractions of a second, the seconds carry them ("10:10:10.12");
 // - booleans TRUE / FALSE; error values as their code ("#N/A", "#DIV/0!").
 QString CellValueText(const Worksheet &sheet, const CellValue &value,
                       CellTextStyle style = CellTextStyle::Display);

@@ -15,6 +15,8 @@ struct CellValue {
       0;  // Number, Currency; Date as a serial day number (time as fraction); Boolean 0/1
   std::uint32_t text = 0;  // Text and Error: index into the string pool
   Type type = Type::Empty;
+  // Date: the decimals of the seconds that the cell's format shows ("hh:mm:ss.00": 2), 0..6.
+  std::uint8_t secondDecimals = 0;
 
   bool isEmpty() const { return type == Type::Empty; }
 };

@@ -1,9 +1,8 @@
 #include "ForeignFile.h"
 
-#include <QHash>
 #include <QStringDecoder>
-#include <QStringList>
 
+#include "CsvReader.h"
 #include "WorkbookErrors.h"
 
 namespace {
@@ -26,60 +25,45 @@ bool isPlainText(const QString &text) {
   }
   return true;
 }
-// Comma-, tab- or semicolon-separated rows: most complete lines of the beginning split into
-// the same number of fields (three in four of them), at least two, with quoted fields kept
-// whole.
-bool looksSeparated(const QString &text, bool whole) {
-  QStringList lines = text.split(QLatin1Char('\n'));
-  if (!whole && lines.size() > 1) lines.removeLast();  // cut off by the sniff
-  for (QChar separator : {QLatin1Char(','), QLatin1Char('\t'), QLatin1Char(';')}) {
-    QHash<int, int> byCount;
-    int nonBlank = 0;
-    for (const QString &line : lines) {
-      if (line.trimmed().isEmpty()) continue;
-      ++nonBlank;
-      int fields = 1;
-      bool quoted = false;
-      for (QChar c : line) {
-        if (c == QLatin1Char('"'))
-          quoted = !quoted;
-        else if (c == separator && !quoted)
-          ++fields;
-      }
-      ++byCount[fields];
-    }
-    int mode = 0, modeLines = 0;
-    for (auto it = byCount.cbegin(); it != byCount.cend(); ++it)
-      if (it.value() > modeLines || (it.value() == modeLines && it.key() > mode))
-        mode = it.key(), modeLines = it.value();
-    if (mode >= 2 && modeLines * 4 >= nonBlank * 3 && (modeLines >= 2 || nonBlank == 1))
-      return true;
-  }
-  return false;
-}
 
-}  // namespace
-
-QString ForeignFileReason(const QByteArray &head) {
-  const QString text = asText(head).trimmed();
-  const QString lower = text.toLower();
-  if (lower.isEmpty()) return ReasonNotAWorkbook();
-  if (lower.startsWith(QLatin1String("<?xml")) &&
-      (lower.contains(QLatin1String("urn:schemas-microsoft-com:office:spreadsheet")) ||
-       lower.contains(QLatin1String("progid=\"excel.sheet\""))))
-    return ReasonXmlSpreadsheetFile();
+bool startsWithMarkup(const QString &lower) {
   // Excel's own "web page" files start with <html xmlns:x=...>; exporters often with a
-  // document type, a comment or the bare table. A single-file web page is MIME.
+  // document type, a comment or the bare table.
   for (const char *start :
        {"<!doctype html", "<html", "<table", "<head", "<body", "<meta", "<style", "<!--", "<div"})
-    if (lower.startsWith(QLatin1String(start)))
-      return lower.contains(QLatin1String("<table")) || lower.contains(QLatin1String("<html"))
-                 ? ReasonHtmlFile()
-                 : ReasonNotAWorkbook();
+    if (lower.startsWith(QLatin1String(start))) return true;
+  return false;
+}
+}  // namespace
+
+TextWorkbookKind SniffTextWorkbook(const QByteArray &head, bool whole, const QString &suffix) {
+  const QString text = asText(head).trimmed();
+  const QString lower = text.toLower();
+  if (lower.isEmpty()) return TextWorkbookKind::None;
+  const bool xml = lower.startsWith(QLatin1String("<?xml"));
+  if ((xml || lower.startsWith(QLatin1String("<workbook")) ||
+       lower.startsWith(QLatin1String("<ss:workbook")) ||
+       lower.startsWith(QLatin1String("<!--"))) &&
+      (lower.contains(QLatin1String("urn:schemas-microsoft-com:office:spreadsheet")) ||
+       lower.contains(QLatin1String("progid=\"excel.sheet\""))))
+    return TextWorkbookKind::XmlSpreadsheet;
+  // A page may also begin with a script or a title before its table.
+  if (startsWithMarkup(lower) ||
+      (lower.startsWith(QLatin1Char('<')) &&
+       (lower.contains(QLatin1String("<html")) || lower.contains(QLatin1String("<table")))))
+    return TextWorkbookKind::Html;
+  if (!isPlainText(text) || xml) return TextWorkbookKind::None;
+  if (ChooseCsvSeparator(text, whole).tabular) return TextWorkbookKind::Csv;
+  for (const char *plain : {"csv", "tsv", "txt"})
+    if (suffix.compare(QLatin1String(plain), Qt::CaseInsensitive) == 0)
+      return TextWorkbookKind::Csv;
+  return TextWorkbookKind::None;
+}
+
+QString ForeignFileReason(const QByteArray &head) {
+  const QString lower = asText(head).trimmed().toLower();
   if (lower.startsWith(QLatin1String("mime-version:")) &&
       lower.contains(QLatin1String("text/html")))
-    return ReasonHtmlFile();
-  if (isPlainText(text) && looksSeparated(text, head.size() < kForeignFileSniffBytes))
-    return ReasonCsvFile();
+    return ReasonWebArchiveFile();
   return ReasonNotAWorkbook();
 }

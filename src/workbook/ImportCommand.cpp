@@ -88,10 +88,10 @@ void ActionLoadSalaryExcelFile(QWidget *mainWindow) {
     message(kErrorCannotSend + errorText);
     return;
   }
-  // The engine reads .xlsm and .ods as well.
+  // The engine reads .xlsm and .ods as well, and the CSV, HTML and XML files HR systems export.
   const QString path = Interaction::current().openFileName(
       mainWindow, QStringLiteral("打开"),
-      QStringLiteral("Excel Files (*.xls *.xlsx *.xlsm *.ods)"));
+      QStringLiteral("Excel Files (*.xls *.xlsx *.xlsm *.ods *.csv *.htm *.html *.xml)"));
   if (path.isEmpty()) return;
 
   // The workbook is closed and the engine ended however the command ends from here on.

@@ -1,5 +1,7 @@
 #include "NumberFormat.h"
 
+#include <algorithm>
+
 NumberFormatKind BuiltinNumberFormatKind(int id) {
   if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) ||
       (id >= 50 && id <= 58))
@@ -79,4 +81,29 @@ NumberFormatKind ClassifyNumberFormat(const QString &code) {
     if (isCurrencySymbol(c)) currency = true;
   }
   return currency ? NumberFormatKind::Currency : NumberFormatKind::Number;
+}
+
+int ShownSecondDecimals(const QString &code) {
+  const int n = static_cast<int>(code.size());
+  for (int i = 0; i < n; ++i) {
+    const QChar c = code.at(i);
+    if (c == QLatin1Char(';')) break;  // the first section decides
+    if (c == QLatin1Char('"') || c == QLatin1Char('[')) {
+      const int close = static_cast<int>(
+          code.indexOf(c == QLatin1Char('"') ? QLatin1Char('"') : QLatin1Char(']'), i + 1));
+      if (close < 0) break;
+      i = close;
+      continue;
+    }
+    if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+      ++i;
+      continue;
+    }
+    if (c.toLower() != QLatin1Char('s') || i + 1 >= n || code.at(i + 1) != QLatin1Char('.'))
+      continue;
+    int zeros = 0;
+    while (i + 2 + zeros < n && code.at(i + 2 + zeros) == QLatin1Char('0')) ++zeros;
+    return std::min(zeros, 6);
+  }
+  return 0;
 }

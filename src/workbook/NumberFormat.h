@@ -11,3 +11,6 @@ enum class NumberFormatKind { Number, Date, Currency };
 NumberFormatKind BuiltinNumberFormatKind(int id);
 // A format code such as "yyyy-mm-dd", "#,##0.00", "[$¥-804]#,##0.00" or "[h]:mm:ss".
 NumberFormatKind ClassifyNumberFormat(const QString &code);
+// The decimals of the seconds that a format code shows: 2 for "hh:mm:ss.00", 0 for "h:mm:ss"
+// (at most 6).
+int ShownSecondDecimals(const QString &code);

@@ -1,6 +1,7 @@
 #include "OdsReader.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -107,6 +108,16 @@ class ContentHandler : public XmlHandler {
       const char *family = XmlAttribute(attributes, "family");
       styleName_ =
           styleName && family && is(family, "table") ? QString::fromUtf8(styleName) : QString();
+      const char *dataStyle = XmlAttribute(attributes, "data-style-name");
+      if (styleName && family && dataStyle && is(family, "table-cell"))
+        cellDataStyles_.insert(QString::fromUtf8(styleName), QString::fromUtf8(dataStyle));
+    } else if (is(name, "time-style") || is(name, "date-style")) {
+      const char *styleName = XmlAttribute(attributes, "name");
+      dataStyleName_ = styleName ? QString::fromUtf8(styleName) : QString();
+    } else if (is(name, "seconds") && !dataStyleName_.isEmpty()) {
+      const long long decimals = XmlInteger(XmlAttribute(attributes, "decimal-places"), 0);
+      if (decimals > 0)
+        secondDecimals_.insert(dataStyleName_, static_cast<int>(std::min(decimals, 6LL)));
     } else if (is(name, "table-properties")) {
       const char *display = XmlAttribute(attributes, "display");
       if (!styleName_.isEmpty() && display && is(display, "false"))
@@ -125,7 +136,9 @@ class ContentHandler : public XmlHandler {
         ++paragraphs_;
       return;
     }
-    if (is(name, "table-row") && inTable_) {
+    if (is(name, "time-style") || is(name, "date-style")) {
+      dataStyleName_.clear();
+    } else if (is(name, "table-row") && inTable_) {
       endRow();
     } else if (is(name, "table") && inTable_) {
       sheets_.back().finish();
@@ -205,10 +218,22 @@ class ContentHandler : public XmlHandler {
     } else if (is(type, "time")) {
       if (parseDuration(XmlAttribute(attributes, "time-value"), v))
         value_ = CellValue{CellValue::Type::Date, v};
-    } else if (is(type, "boolean")) {
+    }
+    if (value_.type == CellValue::Type::Date)
+      value_.secondDecimals = shownSecondDecimals(attributes);
+    else if (is(type, "boolean")) {
       const char *b = XmlAttribute(attributes, "boolean-value");
       value_ = CellValue{CellValue::Type::Boolean, b && is(b, "true") ? 1.0 : 0.0};
     }
+  }
+
+  // The decimals of the seconds that the cell's data style shows ("hh:mm:ss.00": 2).
+  std::uint8_t shownSecondDecimals(const char **attributes) const {
+    if (secondDecimals_.isEmpty()) return 0;
+    const char *style = XmlAttribute(attributes, "style-name");
+    if (!style) return 0;
+    const QString dataStyle = cellDataStyles_.value(QString::fromUtf8(style));
+    return static_cast<std::uint8_t>(secondDecimals_.value(dataStyle, 0));
   }
 
   void startInCell(const char *name, const char **attributes) {
@@ -291,6 +316,11 @@ class ContentHandler : public XmlHandler {
   bool inTable_ = false;
   QSet<QString> hiddenStyles_;
   QString styleName_;
+  // Cell styles by name with their data styles, and the data styles that show fractions of a
+  // second with how many decimals.
+  QHash<QString, QString> cellDataStyles_;
+  QHash<QString, int> secondDecimals_;
+  QString dataStyleName_;
   long long row_ = 1, rowRepeat_ = 1, column_ = 1, cellRepeat_ = 1;
   bool inCell_ = false;
   int paragraphs_ = 0, paragraphDepth_ = 0, skipDepth_ = 0;

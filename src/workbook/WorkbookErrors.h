@@ -8,7 +8,9 @@ inline QString ReasonPasswordProtected() {
 }
 inline QString ReasonDamaged() { return QStringLiteral("文件已损坏或内容不完整，无法读取。"); }
 inline QString ReasonNotAWorkbook() {
-  return QStringLiteral("该文件不是Excel工作簿（支持.xls、.xlsx、.xlsm和.ods格式）。");
+  return QStringLiteral(
+      "该文件不是Excel工作簿（支持.xls、.xlsx、.xlsm、."
+      "ods格式，以及导出的CSV、HTML和XML表格文件）。");
 }
 inline QString ReasonUnsupportedVersion() {
   return QStringLiteral("不支持此版本的Excel文件，请在Excel中另存为.xlsx格式后再读入。");
@@ -17,21 +19,12 @@ inline QString ReasonCannotRead() {
   return QStringLiteral("无法读取该文件，请确认文件没有被其他程序占用。");
 }
 
-// Files that other programs export under a workbook's name: what the file really is, and how
-// the user gets a workbook from it.
-inline QString ReasonSaveAsXlsx() {
-  return QStringLiteral("请用Excel或WPS打开该文件，另存为Excel工作簿（.xlsx格式）后再读入。");
-}
-inline QString ReasonCsvFile() {
-  return QStringLiteral("该文件是逗号或制表符分隔的文本文件（CSV），不是Excel工作簿。") +
-         ReasonSaveAsXlsx();
-}
-inline QString ReasonHtmlFile() {
-  return QStringLiteral("该文件是网页格式的表格（HTML），不是Excel工作簿。") + ReasonSaveAsXlsx();
-}
-inline QString ReasonXmlSpreadsheetFile() {
-  return QStringLiteral("该文件是XML电子表格（Excel 2003 XML格式），不是Excel工作簿。") +
-         ReasonSaveAsXlsx();
+// A single-file web page (MIME, .mht) that Excel saves: what it is, and how the user gets a
+// workbook from it.
+inline QString ReasonWebArchiveFile() {
+  return QStringLiteral(
+      "该文件是单个文件网页（.mht格式），不是Excel工作簿。请用Excel或WPS打开该"
+      "文件，另存为Excel工作簿（.xlsx格式）后再读入。");
 }
 
 // A read limit of ReadLimits.h was hit: each reason names the limit.

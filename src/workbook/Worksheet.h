@@ -28,6 +28,7 @@ class Worksheet {
   explicit Worksheet(QString name = QString(), bool hidden = false);
 
   const QString &name() const { return name_; }
+  void setName(QString name) { name_ = std::move(name); }
   bool hidden() const { return hidden_; }
   void setHidden(bool hidden) { hidden_ = hidden; }
   // 1904 date system: serials count from 1904-01-01.

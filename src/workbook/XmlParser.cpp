@@ -105,10 +105,10 @@ void XMLCALL onEntity(void *data, const XML_Char *, int, const XML_Char *, int, 
 }
 }  // namespace
 
-XmlParser::XmlParser(XmlHandler &handler) : context_(new Context) {
+XmlParser::XmlParser(XmlHandler &handler, const char *encoding) : context_(new Context) {
   context_->handler = &handler;
   context_->textOn = handler.wantsText();
-  context_->parser = XML_ParserCreate(nullptr);
+  context_->parser = XML_ParserCreate(encoding);
   XML_SetUserData(context_->parser, context_);
   XML_SetElementHandler(context_->parser, onStart, onEnd);
   if (context_->textOn) XML_SetCharacterDataHandler(context_->parser, onText);

@@ -46,17 +46,20 @@ bool XmlBoolean(const char *text);
 // is refused (no entity expansion, external or nested, can happen).
 class XmlParser {
  public:
-  explicit XmlParser(XmlHandler &handler);
+  // encoding: the one the text arrives in whatever its declaration says (nullptr: as declared).
+  explicit XmlParser(XmlHandler &handler, const char *encoding = nullptr);
   ~XmlParser();
   XmlParser(const XmlParser &) = delete;
   XmlParser &operator=(const XmlParser &) = delete;
 
   bool parsePart(const ZipArchive &zip, qint64 index, qint64 limit, QString &reason);
 
- private:
+  // A document that arrives in pieces: feed each (false once the parse is over), then the end
+  // with final set, then the result.
   bool feed(const char *data, size_t size, bool final);
   bool result(QString &reason) const;
 
+ private:
  public:
   struct Context;  // shared with expat's callbacks
 

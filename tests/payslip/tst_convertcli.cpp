@@ -77,13 +77,15 @@ class TestConvertCli : public QObject {
     // Row 5 holds its address only inside the name cell, with the name: no single address, so
     // it is left out; row 6, the totals row, has no address.
     const QList<int> payrollRows = {3, 4};
-    for (const char *file : {"payslips.xls", "payslips.xlsx"}) {
+    for (const char *file :
+         {"payslips.xls", "payslips.xlsx", "payslips.xml", "payslips.html", "payslips.csv"}) {
       QTest::addRow("%s horizontal", file) << file << 1 << QStringList{} << 2 << payrollRows;
       QTest::addRow("%s vertical, e-mail shown", file)
           << file << 1 << QStringList{"--vertical", "--show-email"} << 2 << payrollRows;
       QTest::addRow("%s first data row and name column moved", file)
           << file << 1 << QStringList{"--first-data-row", "2", "--name-col", "3"} << 3
           << payrollRows;
+      if (QByteArray(file).endsWith(".csv")) continue;  // the first sheet alone
       QTest::addRow("%s two header rows", file)
           << file << 4 << QStringList{} << 2 << QList<int>{4, 5};
     }

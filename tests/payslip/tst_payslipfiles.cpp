@@ -1,5 +1,6 @@
 // The layout analysis and the builders on real workbook files: the fixtures hold the same
-// content as .xls and .xlsx, which must give the same layout and identical documents.
+// content as .xls and .xlsx, and as HR systems export it (XML Spreadsheet 2003, HTML tables,
+// CSV), which must give the same layout and identical documents.
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,7 +41,7 @@ class TestPayslipFiles : public QObject {
     QTest::addColumn<int>("maxRow");
     QTest::addColumn<int>("nameColumn");
     QTest::addColumn<QString>("subject");
-    for (const char *ext : {"xls", "xlsx"}) {
+    for (const char *ext : {"xls", "xlsx", "xml", "html"}) {
       auto row = [&](const char *sheet) -> QTestData & {
         return QTest::addRow("%s %s", ext, sheet)
                << QString::fromLatin1(ext) << QString::fromUtf8(sheet);
@@ -54,6 +55,9 @@ class TestPayslipFiles : public QObject {
       row("首行地址") << 1 << 2 << 2 << 0 << "payslips[首行地址]";
       row("无地址") << 0 << 0 << 2 << 0 << "payslips[无地址]";
     }
+    // A CSV holds the first sheet without its merged title: the subject names file and sheet.
+    QTest::newRow("csv 工资") << "csv"
+                              << "payslips" << 3 << 4 << 6 << 2 << "payslips[payslips]";
   }
   void layout() {
     QFETCH(QString, extension);
@@ -78,8 +82,8 @@ class TestPayslipFiles : public QObject {
 
   void exampleFromFile_data() {
     QTest::addColumn<QString>("extension");
-    QTest::newRow("xls") << "xls";
-    QTest::newRow("xlsx") << "xlsx";
+    for (const char *extension : {"xls", "xlsx", "xml", "html"})
+      QTest::newRow(extension) << extension;
   }
   void exampleFromFile() {
     QFETCH(QString, extension);
@@ -103,27 +107,32 @@ class TestPayslipFiles : public QObject {
             kEnd);
   }
 
-  void sameDocumentsFromXlsAndXlsx() {
+  void sameDocumentsAsFromXls_data() {
+    QTest::addColumn<QString>("extension");
+    for (const char *extension : {"xlsx", "xml", "html"}) QTest::newRow(extension) << extension;
+  }
+  void sameDocumentsAsFromXls() {
+    QFETCH(QString, extension);
     auto xls = open(fixture(QStringLiteral("xls")));
-    auto xlsx = open(fixture(QStringLiteral("xlsx")));
-    QVERIFY(xls && xlsx);
-    QCOMPARE(xls->worksheetCount(), xlsx->worksheetCount());
+    auto other = open(fixture(extension));
+    QVERIFY(xls && other);
+    QCOMPARE(xls->worksheetCount(), other->worksheetCount());
     const QStringList footer = {QStringLiteral("人事部"), QString()};
     int compared = 0;
     for (int i = 1; i <= xls->worksheetCount(); ++i) {
       xls->activate(i);
-      xlsx->activate(i);
-      QCOMPARE(xls->activeSheetName(), xlsx->activeSheetName());
+      other->activate(i);
+      QCOMPARE(xls->activeSheetName(), other->activeSheetName());
       int emailColumn = 0;
       const int firstDataRow = FindFirstEmailCell(*xls, emailColumn);
       if (firstDataRow == 0) continue;
       for (int row = firstDataRow; row <= xls->usedLastRow(); ++row) {
         for (bool showEmail : {false, true}) {
-          QCOMPARE(BuildHorizontalSlip(*xlsx, firstDataRow, row, footer, emailColumn, showEmail,
+          QCOMPARE(BuildHorizontalSlip(*other, firstDataRow, row, footer, emailColumn, showEmail,
                                        QString()),
                    BuildHorizontalSlip(*xls, firstDataRow, row, footer, emailColumn, showEmail,
                                        QString()));
-          QCOMPARE(BuildVerticalSlip(*xlsx, firstDataRow, row, footer, emailColumn, showEmail,
+          QCOMPARE(BuildVerticalSlip(*other, firstDataRow, row, footer, emailColumn, showEmail,
                                      QString()),
                    BuildVerticalSlip(*xls, firstDataRow, row, footer, emailColumn, showEmail,
                                      QString()));

@@ -59,6 +59,35 @@ class TestCellsCommand : public QObject {
                 .contains(QJsonArray{1, 2, QStringLiteral("1234.5")}));
   }
 
+  // Exports read as workbooks: text as written, merged blocks from the HTML spans.
+  void exports_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QJsonArray>("cell");
+    QTest::addColumn<QJsonArray>("merge");  // empty: none looked for
+    QTest::newRow("CSV") << "quoting.csv" << QJsonArray{2, 3, QStringLiteral("110101199003074578")}
+                         << QJsonArray();
+    QTest::newRow("HTML") << "payroll.html"
+                          << QJsonArray{4, 4, QStringLiteral("zhangsan@example.com")}
+                          << QJsonArray{2, 1, 3, 1};
+    QTest::newRow("XML 2003") << "payroll.xml" << QJsonArray{11, 2, QStringLiteral("2026-12-01")}
+                              << QJsonArray{2, 5, 2, 6};
+  }
+  void exports() {
+    QFETCH(QString, file);
+    QFETCH(QJsonArray, cell);
+    QFETCH(QJsonArray, merge);
+    QByteArray out, err;
+    QCOMPARE(run({FixturePath(file)}, out, err), 0);
+    const QJsonObject sheet = QJsonDocument::fromJson(out)
+                                  .object()
+                                  .value(QLatin1String("sheets"))
+                                  .toArray()
+                                  .first()
+                                  .toObject();
+    QVERIFY(sheet.value(QLatin1String("cells")).toArray().contains(cell));
+    if (!merge.isEmpty()) QVERIFY(sheet.value(QLatin1String("merges")).toArray().contains(merge));
+  }
+
   void failures_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("stderrEnd");

@@ -314,42 +314,31 @@ class TestHostileWorkbooks : public QObject {
     }
   }
 
-  // What HR and ERP systems export under a .xls name is refused with what it is and what to do.
-  void foreignFilesAreNamed_data() {
+  // What HR and ERP systems export under a .xls name is read by its content.
+  void exportsUnderAWorkbookNameAreRead_data() {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QByteArray>("bytes");  // when no fixture
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("CSV in GBK") << "fake_csv.xls" << QByteArray() << ReasonCsvFile();
+    QTest::addColumn<QString>("firstCells");
+    QTest::newRow("CSV in GBK") << "fake_csv.xls" << QByteArray() << "R1C1=姓名; R1C2=邮箱";
     QTest::newRow("HTML table, UTF-8 with BOM")
-        << "fake_html.xls" << QByteArray() << ReasonHtmlFile();
-    QTest::newRow("XML Spreadsheet 2003")
-        << "fake_xml2003.xls" << QByteArray() << ReasonXmlSpreadsheetFile();
+        << "fake_html.xls" << QByteArray() << "R1C1=姓名; R1C2=邮箱";
+    QTest::newRow("XML Spreadsheet 2003") << "fake_xml2003.xls" << QByteArray() << "R1C1=姓名";
     QTest::newRow("tab-separated UTF-16 (Excel's Unicode text)")
         << QString()
         << QByteArray("\xFF\xFE") + QStringEncoder(QStringConverter::Utf16LE)(
                                         QStringLiteral("姓名\t邮箱\r\n张三\tz@x.cn\r\n"))
-        << ReasonCsvFile();
+        << "R1C1=姓名; R1C2=邮箱";
     QTest::newRow("a bare HTML table")
-        << QString() << QByteArray("\r\n<table><tr><td>1</td></tr></table>") << ReasonHtmlFile();
-    QTest::newRow("a PDF is just no workbook")
-        << QString() << QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\x01\x02")
-        << ReasonNotAWorkbook();
-    QTest::newRow("plain words are no table")
-        << QString() << QByteArray("hello world") << ReasonNotAWorkbook();
-    QTest::newRow("a script with commas is no table")
-        << QString()
-        << QByteArray(
-               "import os\n\ndef main(a, b):\n    print(a, b, 1)\n    return os.path.join(a, b)\n")
-        << ReasonNotAWorkbook();
+        << QString() << QByteArray("\r\n<table><tr><td>1</td></tr></table>") << "R1C1=1";
     QTest::newRow("a CSV with a title line and quoted commas")
         << QString()
         << QByteArray("2024年1月工资\n姓名,邮箱,备注\n张三,z@x.cn,\"a, b\"\n李四,l@x.cn,\n")
-        << ReasonCsvFile();
+        << "R1C1=2024年1月工资; R2C1=姓名";
   }
-  void foreignFilesAreNamed() {
+  void exportsUnderAWorkbookNameAreRead() {
     QFETCH(QString, fixture);
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, reason);
+    QFETCH(QString, firstCells);
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("工资.xls"));
     if (!fixture.isEmpty()) {
@@ -359,8 +348,55 @@ class TestHostileWorkbooks : public QObject {
       QVERIFY(file.open(QIODevice::WriteOnly));
       file.write(bytes);
     }
+    std::vector<Worksheet> sheets;
+    QString reason;
+    QVERIFY2(ReadWorkbookFile(path, sheets, reason), qPrintable(reason));
+    QVERIFY(CellsLine(sheets[0]).startsWith(firstCells));
+  }
+
+  // What is still no workbook is refused: with what to do where the user can get one from it.
+  void foreignFilesAreRefused_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a PDF") << "工资.xls"
+                           << QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\x01\x02")
+                           << ReasonNotAWorkbook();
+    QTest::newRow("a PNG image under a .csv name")
+        << "工资.csv" << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << ReasonNotAWorkbook();
+    QTest::newRow("a file of NUL bytes under a .csv name")
+        << "工资.csv" << QByteArray(1 << 20, '\0') << ReasonNotAWorkbook();
+    QTest::newRow("plain words are no table")
+        << "工资.xls" << QByteArray("hello world") << ReasonNotAWorkbook();
+    QTest::newRow("a script with commas is no table")
+        << "工资.xls"
+        << QByteArray(
+               "import os\n\ndef main(a, b):\n    print(a, b, 1)\n    return os.path.join(a, b)\n")
+        << ReasonNotAWorkbook();
+    QTest::newRow("a web page without a table")
+        << "工资.html" << QByteArray("<html><body><p>工资</p></body></html>")
+        << ReasonNotAWorkbook();
+    QTest::newRow("XML that is no spreadsheet")
+        << "工资.xml" << QByteArray("<?xml version=\"1.0\"?><config><a>1,2</a></config>")
+        << ReasonNotAWorkbook();
+    QTest::newRow("a single-file web page")
+        << "工资.xls"
+        << QByteArray(
+               "MIME-Version: 1.0\r\nContent-Type: multipart/related; "
+               "boundary=\"x\"\r\n\r\n--x\r\nContent-Type: text/html\r\n")
+        << ReasonWebArchiveFile();
+  }
+  void foreignFilesAreRefused() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
     QCOMPARE(refusal(path), reason);
-    QVERIFY(reason == ReasonNotAWorkbook() || reason.endsWith(ReasonSaveAsXlsx()));
   }
 };
 

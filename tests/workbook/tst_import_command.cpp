@@ -149,7 +149,8 @@ class TestImportCommand : public QObject {
     QCOMPARE(r.status(), QStringLiteral("处理完毕"));
     QVERIFY(r.ui.messages().isEmpty());
     QCOMPARE(r.ui.shown.first().kind, ScriptedInteraction::Kind::FileDialog);
-    QCOMPARE(r.ui.shown.first().text, QStringLiteral("Excel Files (*.xls *.xlsx *.xlsm *.ods)"));
+    QCOMPARE(r.ui.shown.first().text,
+             QStringLiteral("Excel Files (*.xls *.xlsx *.xlsm *.ods *.csv *.htm *.html *.xml)"));
   }
 
   void choiceBetweenTwoSheets_data() {
@@ -192,6 +193,29 @@ class TestImportCommand : public QObject {
     // The ticks reached sheet_choise.
     QCOMPARE(choiceRows(),
              (QStringList{"一车间:2:" + ticked("一车间"), "O'Brien组:3:" + ticked("O'Brien组")}));
+  }
+
+  // What HR systems export is imported as a workbook is: each sheet holding addresses has its
+  // conversion window, whatever the file's name.
+  void exportsAreImported_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("windows");
+    QTest::newRow("CSV in GB18030")
+        << "payroll_gb18030.csv" << QStringList{"正在解析工资表：payroll_gb18030"};
+    QTest::newRow("HTML table") << "payroll.html" << QStringList{"正在解析工资表：2026年11月"};
+    QTest::newRow("XML Spreadsheet 2003")
+        << "payroll.xml" << QStringList{"正在解析工资表：2026年11月"};
+    QTest::newRow("HTML under a .xls name, three tables")
+        << "web_export.xls" << QStringList{"正在解析工资表：Sheet1"};
+  }
+  void exportsAreImported() {
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, windows);
+    ImportRun r;
+    r.run(TestDataDir() + QStringLiteral("/workbook/fixtures/") + fixture);
+    QCOMPARE(r.conversionCaptions, windows);
+    QVERIFY(r.ui.messages().isEmpty());
+    QCOMPARE(r.status(), QStringLiteral("处理完毕"));
   }
 
   void noSheetHoldsAddresses() {

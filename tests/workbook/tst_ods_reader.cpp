@@ -1,8 +1,11 @@
+#include <QDate>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "PackageWriter.h"
 #include "SheetDump.h"
+#include "workbook/CellText.h"
 #include "workbook/WorkbookErrors.h"
 #include "workbook/WorkbookFile.h"
 
@@ -138,6 +141,65 @@ class TestOdsReader : public QObject {
       QCOMPARE(MergesLine(ods[i]), MergesLine(xlsx[i]));
       QCOMPARE(CellsLine(ods[i]), CellsLine(xlsx[i]));
     }
+  }
+
+  // A time or date whose data style shows fractions of a second keeps them, rounded there.
+  void fractionsOfASecondAsTheFormatShowsThem_data() {
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<QString>("neutral");
+    QTest::addColumn<QString>("display");
+    QTest::newRow("hh:mm:ss.00") << QByteArray(
+                                        "table:style-name=\"ce1\" office:value-type=\"time\" "
+                                        "office:time-value=\"PT10H10M10.123456S\"")
+                                 << "10:10:10.12"
+                                 << "10:10:10.12";
+    QTest::newRow("rounding carries into the minute")
+        << QByteArray(
+               "table:style-name=\"ce1\" office:value-type=\"time\" "
+               "office:time-value=\"PT10H10M59.996S\"")
+        << "10:11:00.00"
+        << "10:11:00.00";
+    QTest::newRow("no style: whole seconds as before")
+        << QByteArray("office:value-type=\"time\" office:time-value=\"PT10H10M10.123456S\"")
+        << "10:10:10"
+        << "10:10:10";
+    QTest::newRow("date and time with tenths")
+        << QByteArray(
+               "table:style-name=\"ce2\" office:value-type=\"date\" "
+               "office:date-value=\"2026-11-30T08:30:00.46\"")
+        << "2026-11-30 08:30:00.5"
+        << QLocale().toString(QDate(2026, 11, 30), QLocale::ShortFormat) + " 8:30:00.5";
+  }
+  void fractionsOfASecondAsTheFormatShowsThem() {
+    QFETCH(QByteArray, cell);
+    QFETCH(QString, neutral);
+    QFETCH(QString, display);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.ods"));
+    QVERIFY(WriteOds(
+        path,
+        "<table:table table:name=\"S\"><table:table-row><table:table-cell " + cell +
+            "/></table:table-row></table:table>",
+        "<number:time-style style:name=\"N1\"><number:hours number:style=\"long\"/>"
+        "<number:text>:</number:text><number:minutes number:style=\"long\"/>"
+        "<number:text>:</number:text><number:seconds number:style=\"long\" "
+        "number:decimal-places=\"2\"/></number:time-style>"
+        "<number:date-style style:name=\"N2\"><number:year/><number:text>-</number:text>"
+        "<number:month/><number:text>-</number:text><number:day/><number:text> </number:text>"
+        "<number:hours/><number:text>:</number:text><number:minutes number:style=\"long\"/>"
+        "<number:text>:</number:text><number:seconds number:style=\"long\" "
+        "number:decimal-places=\"1\"/></number:date-style>"
+        "<style:style style:name=\"ce1\" style:family=\"table-cell\" "
+        "style:data-style-name=\"N1\"/>"
+        "<style:style style:name=\"ce2\" style:family=\"table-cell\" "
+        "style:data-style-name=\"N2\"/>"));
+    std::vector<Worksheet> sheets;
+    QString reason;
+    QVERIFY2(ReadWorkbookFile(path, sheets, reason), qPrintable(reason));
+    const CellValue value = sheets[0].value(1, 1);
+    QCOMPARE(value.type, CellValue::Type::Date);
+    QCOMPARE(CellValueText(sheets[0], value, CellTextStyle::Neutral), neutral);
+    QCOMPARE(CellValueText(sheets[0], value), display);
   }
 
   void repeatedValuesPastTheBudgetAreRefused() {

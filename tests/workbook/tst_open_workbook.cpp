@@ -40,7 +40,6 @@ class TestOpenWorkbook : public QObject {
   void failuresNameTheFileAndTheReason_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a CSV text file") << QByteArray("姓名,邮箱\n张三,a@b.c\n") << ReasonCsvFile();
     QTest::newRow("a text file") << QByteArray("姓名 邮箱\n张三 a@b.c\n") << ReasonNotAWorkbook();
     QTest::newRow("an empty file") << QByteArray() << ReasonNotAWorkbook();
     QFile fixture(FixturePath(QStringLiteral("payroll.xlsx")));
@@ -97,10 +96,25 @@ class TestOpenWorkbook : public QObject {
     QVERIFY2(message.endsWith(ReasonPasswordProtected()), qPrintable(message));
   }
 
+  void formatByContentNotByExtension_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("sheetName");
+    QTest::newRow(".xlsx") << "payroll.xlsx"
+                           << "2026年11月";
+    QTest::newRow("CSV") << "payroll_gb18030.csv"
+                         << "工资表";  // named after the file
+    QTest::newRow("HTML") << "payroll.html"
+                          << "2026年11月";
+    QTest::newRow("XML 2003") << "payroll.xml"
+                              << "2026年11月";
+  }
   void formatByContentNotByExtension() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, sheetName);
     QTemporaryDir dir;
-    auto book = open(copyTo(dir, QStringLiteral("payroll.xlsx"), QStringLiteral("工资表.xls")));
+    auto book = open(copyTo(dir, fixture, QStringLiteral("工资表.xls")));
     QVERIFY(book);
+    QCOMPARE(book->activeSheetName(), sheetName);
     QCOMPARE(book->cellText(4, 4), QStringLiteral("zhangsan@example.com"));
   }
 

@@ -1,5 +1,6 @@
-// The same workbook content written as .xls (xlwt), .xlsx (openpyxl) and .ods reads the same
-// through OpenWorkbook: sheets, used ranges, merged blocks and every cell's text.
+// The same workbook content written as .xls (xlwt), .xlsx (openpyxl), .ods and XML Spreadsheet
+// 2003 reads the same through OpenWorkbook: sheets, used ranges, merged blocks and every cell's
+// type and text.
 #include <QTest>
 #include <memory>
 
@@ -60,12 +61,14 @@ class TestWorkbookEquivalence : public QObject {
     QVERIFY2(OpenWorkbook(base + QStringLiteral(".xls"), xls, message), qPrintable(message));
     const QStringList fromXls = Reading(*xls);
     QVERIFY(fromXls.size() > 1);
-    for (const char *other : {".xlsx", ".ods"}) {
+    for (const char *other : {".xlsx", ".ods", ".xml"}) {
       std::unique_ptr<SpreadsheetInstance> book;
       QVERIFY2(OpenWorkbook(base + QLatin1String(other), book, message), qPrintable(message));
       const QStringList fromOther = Reading(*book);
       for (int i = 0; i < std::max(fromXls.size(), fromOther.size()); ++i)
-        QCOMPARE(fromOther.value(i), fromXls.value(i));
+        QVERIFY2(fromOther.value(i) == fromXls.value(i),
+                 qPrintable(QLatin1String(other) + QStringLiteral(": ") + fromOther.value(i) +
+                            QStringLiteral(" instead of ") + fromXls.value(i)));
     }
   }
 };

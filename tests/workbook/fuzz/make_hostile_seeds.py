@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes small forms of the hostile workbooks the readers refuse into hostile-seeds/, as seeds
-with which the .xlsx and .ods fuzz targets start beside each limit. The tests build the same
+with which the fuzz targets of .xlsx, .ods and the exported text start beside each limit. The tests build the same
 shapes at full size (a gigabyte in one cell, a 128 MB tag); a seed needs only to pass the
 bound, so each here passes it by a little and stays a few kilobytes.
 
@@ -17,6 +17,16 @@ Run with /usr/bin/python3:
 - counted_spaces.ods: spaces written as <text:s text:c="1000"/>, 40 of them in one cell.
 - long_paragraphs.ods: two paragraphs that add up to one character past a cell.
 - many_cells.ods: one value repeated over every position of a sheet.
+- long_cell.csv, long_cell.html, long_cell.xml: a cell one character past 32,767.
+- unclosed_quote.csv: a quoted field never closed, past a cell by the end of the file.
+- wide_row.csv, wide_row.html: a row of 17,000 columns, past the sheet's 16,384, its HTML cells
+  never closed.
+- nul_filled.csv: 4 KB of NUL bytes.
+- deep_nesting.html: elements nested 300 deep in a cell, past the 256 a page may have.
+- unclosed_tags.html: a thousand rows whose cells, rows and table are never closed.
+- many_tables.html, many_sheets.xml: 4,097 tables or worksheets, one past the sheets allowed.
+- entity_bomb.xml: an XML 2003 workbook with the nested entities of a "billion laughs" DTD.
+- far_indices.xml: row and cell indices and merges far beyond the sheet.
 """
 
 import os
@@ -112,6 +122,48 @@ def main():
               'table:number-rows-repeated="1048576"><table:table-cell '
               'table:number-columns-repeated="16384" office:value-type="float" '
               'office:value="1"/></table:table-row></table:table>')
+
+    write_text_seeds(path)
+
+
+XML2003 = ('<?xml version="1.0"?>{prolog}<Workbook '
+           'xmlns="urn:schemas-microsoft-com:office:spreadsheet" '
+           'xmlns:ss="urn:schemas-microsoft-com:office:spreadsheet">{sheets}</Workbook>')
+
+
+def xml_sheet(rows):
+    return f'<Worksheet ss:Name="S"><Table>{rows}</Table></Worksheet>'
+
+
+def write_text_seeds(path):
+    seeds = {
+        'long_cell.csv': 'a,b\n1,' + 'x' * (CELL_CHARS + 1) + '\n',
+        'unclosed_quote.csv': 'a,b\n1,"' + 'x' * 40000,
+        'wide_row.csv': 'a,b\n' + '1,' * 17000 + '\n',
+        'nul_filled.csv': '\0' * 4096,
+        'long_cell.html': '<table><tr><td>' + 'x' * (CELL_CHARS + 1) + '</td></tr></table>',
+        'wide_row.html': '<table><tr>' + '<td>1' * 17000,
+        'deep_nesting.html': '<table><tr><td>' + '<div>' * 300,
+        'unclosed_tags.html': '<table>' + '<tr><td>x<td>y' * 1000,
+        'many_tables.html': '<table><tr><td>1</table>' * 4097,
+        'long_cell.xml': XML2003.format(prolog='', sheets=xml_sheet(
+            '<Row><Cell><Data ss:Type="String">' + 'x' * (CELL_CHARS + 1) +
+            '</Data></Cell></Row>')),
+        'many_sheets.xml': XML2003.format(prolog='', sheets='<Worksheet ss:Name="S"/>' * 4097),
+        'entity_bomb.xml': XML2003.format(
+            prolog='<!DOCTYPE Workbook [<!ENTITY a "lol"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;">'
+                   '<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;">]>',
+            sheets=xml_sheet('<Row><Cell><Data ss:Type="String">&d;</Data></Cell></Row>')),
+        'far_indices.xml': XML2003.format(prolog='', sheets=xml_sheet(
+            '<Row ss:Span="2147483647"><Cell ss:MergeAcross="2147483647" '
+            'ss:MergeDown="2147483647"><Data ss:Type="String">x</Data></Cell>'
+            '<Cell ss:Index="2147483647"><Data ss:Type="Number">1</Data></Cell></Row>'
+            '<Row ss:Index="1048577"><Cell><Data ss:Type="DateTime">9999-12-31T23:59:59.999'
+            '</Data></Cell></Row>')),
+    }
+    for name, text in seeds.items():
+        with open(path(name), 'wb') as f:
+            f.write(text.encode('utf-8'))
 
 
 if __name__ == '__main__':

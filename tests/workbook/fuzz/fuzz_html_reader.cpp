@@ -1,0 +1,11 @@
+// libFuzzer target for the HTML table reader over libxml2's HTML parser: any bytes must be read
+// or refused, never crash, hang or allocate without bound.
+#include "FuzzText.h"
+#include "workbook/HtmlReader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  ReadTextBytes(data, size, [](QIODevice &in, std::vector<Worksheet> &sheets, QString &reason) {
+    return ReadHtmlWorkbook(in, QStringLiteral("fuzz"), sheets, reason);
+  });
+  return 0;
+}
