@@ -59,8 +59,11 @@ QString PlainTextOfHtml(const QString &html) {
     if (c == QLatin1Char('&')) {
       qsizetype semi = i + 1;
       while (semi < n && semi - i <= 10 && html.at(semi) != QLatin1Char(';')) ++semi;
-      if (semi < n && html.at(semi) == QLatin1Char(';')) {
-        out += decodeEntity(html.mid(i + 1, semi - i - 1));
+      const QString decoded = semi < n && html.at(semi) == QLatin1Char(';')
+                                  ? decodeEntity(html.mid(i + 1, semi - i - 1))
+                                  : QString();
+      if (!decoded.isEmpty()) {  // an unknown entity stays as written
+        out += decoded;
         i = semi + 1;
         continue;
       }

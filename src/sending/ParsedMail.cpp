@@ -35,6 +35,7 @@ struct Ref {
 };
 
 GMimeMessage *parseMessage(QByteArrayView raw) {
+  if (raw.isEmpty()) return nullptr;
   Ref<GMimeStream> stream(
       g_mime_stream_mem_new_with_buffer(raw.data(), static_cast<size_t>(raw.size())));
   Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));

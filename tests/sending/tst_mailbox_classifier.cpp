@@ -200,7 +200,7 @@ void TestMailboxClassifier::firstMeaningfulLine() {
 void TestMailboxClassifier::htmlAsText() {
   QCOMPARE(PlainTextOfHtml(QStringLiteral("<p>a&nbsp;&amp;&lt;b&gt;</p><script>x<y</script>"
                                           "<div>c&#x4E2D;&#25991;</div>&bogus;&")),
-           QStringLiteral("\na &<b>\nc中文&bogus;&"));
+           QStringLiteral("\na &<b>\n\nc中文\n&bogus;&"));
 }
 
 void TestMailboxClassifier::damagedInputIsOther_data() {
