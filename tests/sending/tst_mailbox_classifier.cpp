@@ -210,6 +210,10 @@ void TestMailboxClassifier::damagedInputIsOther_data() {
   QTest::newRow("report without fields") << QByteArray(
       "Content-Type: multipart/report; report-type=delivery-status; boundary=b\r\n\r\n"
       "--b\r\nContent-Type: message/delivery-status\r\n\r\n\r\n--b--\r\n");
+  QTest::newRow("messages nested deep")
+      << QByteArray("Content-Type: message/rfc822\r\n\r\n").repeated(100000);
+  QTest::newRow("multiparts nested deep")
+      << QByteArray("Content-Type: multipart/mixed; boundary=a\r\n\r\n--a\r\n").repeated(50000);
   QTest::newRow("cut inside the header")
       << MailboxFixture(QStringLiteral("m365_undeliverable.eml")).left(120);
 }
