@@ -206,7 +206,8 @@ void TestMailboxClassifier::htmlAsText() {
 void TestMailboxClassifier::damagedInputIsOther_data() {
   QTest::addColumn<QByteArray>("raw");
   QTest::newRow("empty") << QByteArray();
-  QTest::newRow("garbage") << QByteArray("\x00\xff\xfe garbage\r\n\r\n", 17);
+  static const char garbage[] = "\x00\xff\xfe garbage\r\n\r\n";
+  QTest::newRow("garbage") << QByteArray(garbage, sizeof garbage - 1);
   QTest::newRow("report without fields") << QByteArray(
       "Content-Type: multipart/report; report-type=delivery-status; boundary=b\r\n\r\n"
       "--b\r\nContent-Type: message/delivery-status\r\n\r\n\r\n--b--\r\n");
