@@ -300,7 +300,8 @@ bool ImapSession::command(const QByteArray &command, Reply &reply, QString &erro
           literalAtEnd.match(QString::fromLatin1(response.line.right(20)));
       if (!m.hasMatch()) break;
       const qint64 size = m.captured(1).toLongLong();
-      if (size > policy_.maxLiteralBytes || (received += size) > kMaxReplyBytes) {
+      received += size;
+      if (size > policy_.maxLiteralBytes || received > kMaxReplyBytes) {
         errorText = QStringLiteral("收件服务器发来的数据超过限制");
         return false;
       }

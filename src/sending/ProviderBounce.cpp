@@ -149,7 +149,6 @@ QList<RecipientNotice> ReadProviderNotice(const ParsedMail &mail, const QString 
   }
   if (recipients.isEmpty()) recipients = quoted.recipients;
   // The sender is not the one who failed: a provider's text often names it too.
-  recipients.removeAll(mail.headers.value("to").trimmed().toLower());
   for (const QString &own : AddressesIn(mail.headers.value("to"))) recipients.removeAll(own);
 
   QStringList texts;

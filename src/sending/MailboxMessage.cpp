@@ -1,8 +1,9 @@
+#include "MailboxMessage.h"
+
 #include <QRegularExpression>
 
 #include "DeliveryStatusReport.h"
 #include "MailText.h"
-#include "MailboxMessage.h"
 #include "ParsedMail.h"
 #include "PayslipMessageId.h"
 #include "ProviderBounce.h"
