@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A mail client independent of Korvane, for the tests of the real test servers.
 
-send: mails through SMTP, one connection per mail, and prints one JSON line per mail:
+send: mails through SMTP, one connection per mail (a message of its own, or --raw-file as it is),
+  and prints one JSON line per mail:
   {"stage": "sent" | "connect" | "starttls" | "auth" | "mail" | "rcpt" | "data",
    "code": 250, "reply": "250 2.0.0 Ok: queued as ..."}; stage is where it ended.
 imap: logs in, selects the mailbox as a mail program does (read-write), reads every message
@@ -69,8 +70,12 @@ def send_one(args, index):
         message_id = args.message_id or "<test-%d@client.test>" % index
         message = ("From: %s\r\nTo: %s\r\nSubject: %s\r\nMessage-ID: %s\r\n"
                    "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n%s\r\n"
-                   % (args.sender, ", ".join(args.to), args.subject, message_id, args.body))
-        code, text = client.data(message.encode("utf-8"))
+                   % (args.sender, ", ".join(args.to), args.subject, message_id,
+                      args.body)).encode("utf-8")
+        if args.raw_file:
+            with open(args.raw_file, "rb") as raw:
+                message = raw.read()
+        code, text = client.data(message)
         return {"stage": "sent" if code == 250 else "data", "code": code,
                 "reply": reply_line(code, text)}
     except smtplib.SMTPServerDisconnected as error:
@@ -147,6 +152,7 @@ def main():
     send.add_argument("--body", default="Hello.")
     send.add_argument("--message-id")
     send.add_argument("--count", type=int, default=1)
+    send.add_argument("--raw-file", help="send this message as it is (header and body)")
     imap = commands.add_parser("imap")
     imap.add_argument("--port", type=int, required=True)
     imap.add_argument("--starttls", action="store_true")
