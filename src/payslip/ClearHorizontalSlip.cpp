@@ -1,0 +1,123 @@
+#include <algorithm>
+
+#include "ClearSlip.h"
+#include "ClearSlipHeader.h"
+#include "ClearSlipPieces.h"
+#include "workbook/SpreadsheetInstance.h"
+#include "workbook/TrimmedText.h"
+
+using namespace clearslip;
+
+namespace {
+void appendNumberAttribute(QString &out, QStringView name, int value) {
+  out += u' ';
+  out += name;
+  out += u"=\"";
+  out += QString::number(value);
+  out += u'"';
+}
+
+void appendSpans(QString &out, int columns, int rows) {
+  if (columns > 1) appendNumberAttribute(out, u"colspan", columns);
+  if (rows > 1) appendNumberAttribute(out, u"rowspan", rows);
+}
+
+// Short texts on one line; a long one wraps by words in a column at least `width` wide, so that
+// a narrow screen cannot squeeze it to a character per line.
+void appendWrapping(QString &out, QStringView text, int width) {
+  if (FitsOneLine(text)) {
+    out += u"white-space:nowrap;";
+  } else {
+    out += u"white-space:normal;width:";
+    out += QString::number(width);
+    out += u"px;";
+  }
+}
+}  // namespace
+
+QString BuildClearHorizontalSlip(const SpreadsheetInstance &excel, int firstDataRowNumber, int row,
+                                 const QStringList &footerLines, int emailColumnNumber,
+                                 bool showEmail, const QString &adText) {
+  const Worksheet &sheet = excel.activeSheet();
+  const ClearSlipHeader header(excel, firstDataRowNumber,
+                               ShownColumns(excel, emailColumnNumber, showEmail));
+  const std::vector<int> &shown = header.shownColumns();
+  const int count = static_cast<int>(shown.size());
+
+  // The employee's cells, left to right, and each shown column's width from its texts.
+  struct Value {
+    int position;
+    int span;
+    QString text;
+    bool numeric;
+  };
+  std::vector<Value> values;
+  std::vector<int> widths(static_cast<size_t>(count), 0);
+  for (int p = 0; p < count;) {
+    const int c = shown[static_cast<size_t>(p)];
+    const MergeArea block = sheet.mergeArea(row, c);
+    int end = p + 1;
+    while (end < count && shown[static_cast<size_t>(end)] <= block.right()) ++end;
+    const CellValue value = block.top == row ? sheet.value(row, block.left) : CellValue();
+    Value v{p, end - p, TrimmedText(excel.cellText(row, block.left)), IsNumeric(value)};
+    if (block.top != row) v.text.clear();
+    if (v.span == 1) widths[static_cast<size_t>(p)] = CellWidth(v.text);
+    values.push_back(std::move(v));
+    p = end;
+  }
+  std::vector<std::vector<ClearSlipHeader::Cell>> headerRows;
+  for (int t = 0; t < static_cast<int>(header.tableRows().size()); ++t) {
+    headerRows.push_back(header.rowCells(t));
+    for (const ClearSlipHeader::Cell &cell : headerRows.back()) {
+      int &width = widths[static_cast<size_t>(cell.firstPosition)];
+      if (cell.columnSpan == 1) width = std::max(width, CellWidth(cell.text));
+    }
+  }
+  int tableWidth = 1;
+  for (int w : widths) tableWidth += w;
+
+  QString out;
+  out.reserve(2048 + qsizetype{count} * 200 * qsizetype(headerRows.size() + 1));
+  AppendHead(out);
+  AppendCaptions(out, header.captions());
+  out += u"<div style=\"overflow-x:auto;-webkit-overflow-scrolling:touch\">";
+  out += u"<table border=\"1\" cellpadding=\"8\" cellspacing=\"0\"";
+  appendNumberAttribute(out, u"width", tableWidth);
+  out += u" style=\"";
+  out += kTableStyle;
+  out += u"\">";
+  for (const std::vector<ClearSlipHeader::Cell> &cells : headerRows) {
+    out += u"<tr>";
+    for (const ClearSlipHeader::Cell &cell : cells) {
+      out += u"<th bgcolor=\"#eef2f7\" align=\"center\"";
+      appendSpans(out, cell.columnSpan, cell.rowSpan);
+      if (FitsOneLine(cell.text)) out += u" nowrap";
+      out += u" style=\"";
+      out += kBorder;
+      out += u"padding:8px;background-color:#eef2f7;font-weight:bold;text-align:center;";
+      appendWrapping(out, cell.text, widths[static_cast<size_t>(cell.firstPosition)]);
+      out += u"\">";
+      out += cell.text.toHtmlEscaped();
+      out += u"</th>";
+    }
+    out += u"</tr>";
+  }
+  out += u"<tr>";
+  for (const Value &v : values) {
+    const int width = widths[static_cast<size_t>(v.position)];
+    out += v.numeric ? u"<td align=\"right\"" : u"<td align=\"left\"";
+    appendSpans(out, v.span, 1);
+    if (v.span == 1) appendNumberAttribute(out, u"width", width);
+    if (FitsOneLine(v.text)) out += u" nowrap";
+    out += u" style=\"";
+    out += kBorder;
+    out += v.numeric ? u"padding:8px;text-align:right;" : u"padding:8px;text-align:left;";
+    appendWrapping(out, v.text, width);
+    out += u"\">";
+    out += v.text.isEmpty() ? QStringLiteral("&nbsp;") : v.text.toHtmlEscaped();
+    out += u"</td>";
+  }
+  out += u"</tr></table></div>";
+  AppendTail(out, footerLines, adText);
+  return out;
+}
