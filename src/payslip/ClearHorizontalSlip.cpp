@@ -22,16 +22,20 @@ void appendSpans(QString &out, int columns, int rows) {
   if (rows > 1) appendNumberAttribute(out, u"rowspan", rows);
 }
 
-// Short texts on one line; a long one wraps by words in a column at least `width` wide, so that
-// a narrow screen cannot squeeze it to a character per line.
-void appendWrapping(QString &out, QStringView text, int width) {
+// Short texts on one line. A long one wraps by words in a block of a fixed width: browsers let
+// a table squeeze a cell's own width down to a character, never a block's.
+void appendText(QString &out, const QString &text, int width) {
+  const QString escaped = text.isEmpty() ? QStringLiteral("&nbsp;") : text.toHtmlEscaped();
   if (FitsOneLine(text)) {
-    out += u"white-space:nowrap;";
-  } else {
-    out += u"white-space:normal;width:";
-    out += QString::number(width);
-    out += u"px;";
+    out += u"white-space:nowrap\">";
+    out += escaped;
+    return;
   }
+  out += u"white-space:normal\"><div style=\"width:";
+  out += QString::number(width - kCellPadding);
+  out += u"px;white-space:normal\">";
+  out += escaped;
+  out += u"</div>";
 }
 }  // namespace
 
@@ -95,9 +99,7 @@ QString BuildClearHorizontalSlip(const SpreadsheetInstance &excel, int firstData
       out += u" style=\"";
       out += kBorder;
       out += u"padding:8px;background-color:#eef2f7;font-weight:bold;text-align:center;";
-      appendWrapping(out, cell.text, widths[static_cast<size_t>(cell.firstPosition)]);
-      out += u"\">";
-      out += cell.text.toHtmlEscaped();
+      appendText(out, cell.text, widths[static_cast<size_t>(cell.firstPosition)]);
       out += u"</th>";
     }
     out += u"</tr>";
@@ -112,9 +114,7 @@ QString BuildClearHorizontalSlip(const SpreadsheetInstance &excel, int firstData
     out += u" style=\"";
     out += kBorder;
     out += v.numeric ? u"padding:8px;text-align:right;" : u"padding:8px;text-align:left;";
-    appendWrapping(out, v.text, width);
-    out += u"\">";
-    out += v.text.isEmpty() ? QStringLiteral("&nbsp;") : v.text.toHtmlEscaped();
+    appendText(out, v.text, width);
     out += u"</td>";
   }
   out += u"</tr></table></div>";

@@ -13,7 +13,6 @@ const QStringView kTableStyle =
 namespace {
 constexpr int kWideCharacterPx = 14;
 constexpr int kNarrowCharacterPx = 8;
-constexpr int kCellPaddingPx = 2 * 8 + 2;  // padding on both sides and the borders
 }  // namespace
 
 std::vector<int> ShownColumns(const SpreadsheetInstance &excel, int emailColumnNumber,
@@ -28,7 +27,9 @@ bool IsNumeric(const CellValue &value) {
   return value.type == CellValue::Type::Number || value.type == CellValue::Type::Currency;
 }
 
-bool FitsOneLine(QStringView text) { return text.size() <= kOneLineCharacters; }
+bool FitsOneLine(QStringView text) {
+  return TextWidth(text) <= kOneLineCharacters * kWideCharacterPx;
+}
 
 int TextWidth(QStringView text) {
   int width = 0;
@@ -42,7 +43,7 @@ int TextWidth(QStringView text) {
 
 int CellWidth(QStringView text) {
   const int maxText = kOneLineCharacters * kWideCharacterPx;
-  return std::min(TextWidth(text), maxText) + kCellPaddingPx;
+  return std::min(TextWidth(text), maxText) + kCellPadding;
 }
 
 void AppendHead(QString &out) {

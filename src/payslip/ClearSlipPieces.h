@@ -22,13 +22,14 @@ std::vector<int> ShownColumns(const SpreadsheetInstance &excel, int emailColumnN
 // A number or a currency amount: right-aligned, never wrapped.
 bool IsNumeric(const CellValue &value);
 
-// Texts up to this many characters stay on one line; longer ones wrap by words within a width
-// of about as many wide characters.
+// Texts up to the width of this many wide (CJK) characters stay on one line; longer ones wrap
+// by words within that width.
 constexpr int kOneLineCharacters = 16;
 bool FitsOneLine(QStringView text);
 // The width in pixels a text takes at the style's 14-pixel font, and with the cell's padding.
 int TextWidth(QStringView text);
 int CellWidth(QStringView text);
+constexpr int kCellPadding = 2 * 8 + 2;  // padding on both sides and the borders
 
 // The document up to the opening of its content block, with the viewport for phones.
 void AppendHead(QString &out);

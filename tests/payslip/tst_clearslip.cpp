@@ -202,11 +202,15 @@ class TestClearSlip : public QObject {
   // line.
   void longTextsWrapWithinAWidth() {
     const QString document = clear(payroll30_, kLiNa, false);
-    const QRegularExpression remark(QStringLiteral("<td ([^>]*)>本月含上季度"));
-    const QString attributes = remark.match(document).captured(1);
-    QVERIFY2(attributes.contains(QStringLiteral("white-space:normal;width:")),
-             qPrintable(attributes));
-    QVERIFY(!attributes.contains(QStringLiteral("nowrap")));
+    const QRegularExpression remark(
+        QStringLiteral("<td ([^>]*)><div style=\"width:([0-9]+)px;"
+                       "white-space:normal\">本月含上季度"));
+    const QRegularExpressionMatch m = remark.match(document);
+    QVERIFY(m.hasMatch());
+    QVERIFY2(m.captured(1).contains(QStringLiteral("white-space:normal")),
+             qPrintable(m.captured(1)));
+    QVERIFY(!m.captured(1).contains(QStringLiteral("nowrap")));
+    QVERIFY(m.captured(2).toInt() >= 200);
     for (const QString &tag : cellTags(document)) {
       if (tag.contains(QStringLiteral("white-space:normal"))) continue;
       QVERIFY2(tag.contains(QStringLiteral("white-space:nowrap")), qPrintable(tag));
