@@ -93,7 +93,7 @@ QString BuildClearHorizontalSlip(const SpreadsheetInstance &excel, int firstData
   for (const std::vector<ClearSlipHeader::Cell> &cells : headerRows) {
     out += u"<tr>";
     for (const ClearSlipHeader::Cell &cell : cells) {
-      out += u"<th bgcolor=\"#eef2f7\" align=\"center\"";
+      out += u"<th bgcolor=\"#eef2f7\" align=\"center\" valign=\"middle\"";
       appendSpans(out, cell.columnSpan, cell.rowSpan);
       if (FitsOneLine(cell.text)) out += u" nowrap";
       out += u" style=\"";

@@ -1,6 +1,5 @@
 #include "PayslipPdf.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFont>
@@ -41,12 +40,16 @@ bool RenderPayslipPdf(const QString &document, QByteArray &pdf, QString &errorTe
   text.setDefaultFont(pdfFont());
   text.setDocumentMargin(kMarginPx);
   text.setHtml(document);
+  // Laid out without a width first, the document is as wide as its table with nothing wrapped
+  // (as a browser shows it). What A4 cannot hold goes on landscape pages, A4 or wider.
   const QSizeF a4 = QPageSize(QPageSize::A4).sizePixels(static_cast<int>(kDpi));
-  text.setPageSize(a4);
-  // A table that does not fit (its cells do not wrap) makes the layout wider than the page.
-  const qreal needed = std::ceil(text.documentLayout()->documentSize().width());
-  const QSizeF page(std::max(a4.width(), needed), a4.height());
-  if (page.width() > a4.width()) text.setPageSize(page);
+  const qreal natural = std::ceil(text.idealWidth());
+  QSizeF page = a4;
+  if (natural > a4.width()) {
+    const qreal width = std::max(a4.height(), natural);
+    page = QSizeF(width, std::round(width * a4.width() / a4.height()));
+  }
+  text.setPageSize(page);
 
   pdf.clear();
   QBuffer buffer(&pdf);

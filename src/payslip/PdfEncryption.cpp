@@ -15,6 +15,7 @@ bool EncryptPdf(const QByteArray &pdf, const QString &password, QByteArray &encr
   try {
     const std::string secret = password.toStdString();  // UTF-8, as revision 6 wants it
     QPDF document;
+    document.setSuppressWarnings(true);
     document.processMemoryFile("payslip.pdf", pdf.constData(), static_cast<size_t>(pdf.size()));
     QPDFWriter writer(document);
     writer.setOutputMemory();
