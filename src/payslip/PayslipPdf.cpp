@@ -43,7 +43,8 @@ bool RenderPayslipPdf(const QString &document, QByteArray &pdf, QString &errorTe
   // Laid out without a width first, the document is as wide as its table with nothing wrapped
   // (as a browser shows it). What A4 cannot hold goes on landscape pages, A4 or wider.
   const QSizeF a4 = QPageSize(QPageSize::A4).sizePixels(static_cast<int>(kDpi));
-  const qreal natural = std::ceil(text.idealWidth());
+  // (One pixel more: at exactly its ideal width the layout still wraps a cell.)
+  const qreal natural = std::ceil(text.idealWidth()) + 1;
   QSizeF page = a4;
   if (natural > a4.width()) {
     const qreal width = std::max(a4.height(), natural);

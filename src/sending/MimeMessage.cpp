@@ -53,7 +53,7 @@ QByteArray encodeBody(const QString &text, const QString &charSet, QByteArray &l
 // RFC 2047 encoded words for text inside a quoted parameter value, split between whole
 // characters, each short enough for a line of its own.
 QList<QByteArray> encodedWords(const QString &text) {
-  constexpr int kPayload = 45;  // bytes: 60 base64 characters, a word of 72
+  constexpr int kPayload = 39;  // bytes: 52 base64 characters, a word of 64, a line of 76
   QList<QByteArray> words;
   QByteArray current;
   for (qsizetype i = 0; i < text.size();) {
@@ -88,7 +88,7 @@ QByteArray base64Lines(const QByteArray &bytes) {
 
 QByteArray MimeMessage::encodeFileNameParameters(const QString &fileName) {
   // RFC 2231: percent-encoded UTF-8, cut into numbered pieces between whole escapes.
-  constexpr int kPieceLength = 60;
+  constexpr int kPieceLength = 54;  // with " filename*12*=UTF-8''" and ";" a line of 76
   QList<QByteArray> pieces{QByteArray()};
   for (char c : fileName.toUtf8()) {
     const QByteArray escaped =

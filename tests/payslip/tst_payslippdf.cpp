@@ -97,8 +97,11 @@ class TestPayslipPdf : public QObject {
     }
 
     const QString text = PdfText(path);
-    const QString person = sample ? QStringLiteral("张伟") : QStringLiteral("张伟");
-    for (const QString &expected : {person, net, QStringLiteral("人事部"), QStringLiteral("姓名")})
+    // Long numbers stay whole: the page is wide enough for the table unwrapped.
+    const QString number =
+        sample ? QStringLiteral("示例科技有限公司2026年11月工资表") : kZhangWeiCard;
+    for (const QString &expected :
+         {QStringLiteral("张伟"), net, QStringLiteral("人事部"), QStringLiteral("姓名"), number})
       QVERIFY2(text.contains(expected), qPrintable(expected + " not in:\n" + text));
     bool sideBySide = false;
     for (const QString &line : text.split(QLatin1Char('\n')))
