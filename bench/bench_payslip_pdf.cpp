@@ -28,8 +28,7 @@
 
 namespace {
 const QStringList kFooter = {QStringLiteral("人事部"), QStringLiteral("2026年12月1日")};
-const QString kMailText =
-    QStringLiteral("{{姓名}}您好：\n附件是您2026年11月的工资条，请查收。");
+const QString kMailText = QStringLiteral("{{姓名}}您好：\n附件是您2026年11月的工资条，请查收。");
 
 struct Payroll {
   std::unique_ptr<SpreadsheetInstance> excel;
@@ -41,12 +40,14 @@ struct Payroll {
   QString hint;
 };
 
-double msSince(const QElapsedTimer &timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+double msSince(const QElapsedTimer &timer) {
+  return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
 
 // One employee's mail, start to end; its size in bytes, 0 when it failed.
 qsizetype buildMail(const Payroll &p, int row) {
-  const QString document = BuildSlipDocument(*p.excel, p.firstDataRow, row, kFooter,
-                                             p.emailColumn, false, QString(), true, p.format);
+  const QString document = BuildSlipDocument(*p.excel, p.firstDataRow, row, kFooter, p.emailColumn,
+                                             false, QString(), true, p.format);
   QString password, problem, errorText;
   if (!PdfPasswordOf(*p.excel, p.firstDataRow, row, p.password, password, problem)) return 0;
   const QString text = p.mailText.render(*p.excel, row, p.format.content, {p.password.column});
@@ -113,9 +114,9 @@ int main(int argc, char *argv[]) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("payroll.xlsx"));
   QProcess python;
-  python.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(KORVANE_BENCH_DIR "/make_payroll.py"), QString::number(count),
-                path});
+  python.start(
+      QStringLiteral("/usr/bin/python3"),
+      {QStringLiteral(KORVANE_BENCH_DIR "/make_payroll.py"), QString::number(count), path});
   if (!python.waitForFinished(300000) || python.exitCode() != 0) {
     std::printf("cannot write the payroll: %s\n", python.readAllStandardError().constData());
     return 1;
@@ -134,10 +135,12 @@ int main(int argc, char *argv[]) {
   p.password.lastCharacters = 6;
   p.mailText = MailTextTemplate(kMailText, *p.excel, p.firstDataRow);
   p.hint = PdfPasswordHint(*p.excel, p.firstDataRow, p.password);
-  std::printf("payroll: %d employees x %d columns, first data row %d, masked columns %lld, "
-              "password: %s (%d cores)\n",
-              count, p.excel->usedLastColumn(), p.firstDataRow,
-              static_cast<long long>(p.format.content.maskColumns.size()), qPrintable(p.hint), QThread::idealThreadCount());
+  std::printf(
+      "payroll: %d employees x %d columns, first data row %d, masked columns %lld, "
+      "password: %s (%d cores)\n",
+      count, p.excel->usedLastColumn(), p.firstDataRow,
+      static_cast<long long>(p.format.content.maskColumns.size()), qPrintable(p.hint),
+      QThread::idealThreadCount());
 
   // The parts, each over the same rows: the HTML documents (the floor), their PDF layout, qpdf.
   const int sample = std::min(count, 100);
@@ -164,9 +167,10 @@ int main(int argc, char *argv[]) {
     EncryptPdf(pdf, QStringLiteral("123456"), encrypted, errorText);
   }
   const double qpdfMs = msSince(timer);
-  std::printf("per payslip (%d): HTML document %.2f ms (floor) | PDF layout %.2f ms | "
-              "qpdf AES-256 %.2f ms\n",
-              sample, htmlMs / sample, layoutMs / sample, qpdfMs / sample);
+  std::printf(
+      "per payslip (%d): HTML document %.2f ms (floor) | PDF layout %.2f ms | "
+      "qpdf AES-256 %.2f ms\n",
+      sample, htmlMs / sample, layoutMs / sample, qpdfMs / sample);
 
   std::vector<qsizetype> sizes;
   for (int threads : {1, 2}) {

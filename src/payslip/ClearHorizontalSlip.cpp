@@ -69,10 +69,11 @@ QString BuildClearHorizontalSlip(const SpreadsheetInstance &excel, int firstData
     values.push_back(std::move(v));
     p = end;
   }
-  std::vector<std::vector<ClearSlipHeader::Cell>> headerRows;
-  for (int t = 0; t < static_cast<int>(header.tableRows().size()); ++t) {
-    headerRows.push_back(header.rowCells(t));
-    for (const ClearSlipHeader::Cell &cell : headerRows.back()) {
+  // Two passes over the header rows, widths first: a header of a million rows (a mistyped first
+  // data row) is never held whole.
+  const int tableRows = static_cast<int>(header.tableRows().size());
+  for (int t = 0; t < tableRows; ++t) {
+    for (const ClearSlipHeader::Cell &cell : header.rowCells(t)) {
       int &width = widths[static_cast<size_t>(cell.firstPosition)];
       if (cell.columnSpan == 1) width = std::max(width, CellWidth(cell.text));
     }
@@ -81,7 +82,8 @@ QString BuildClearHorizontalSlip(const SpreadsheetInstance &excel, int firstData
   for (int w : widths) tableWidth += w;
 
   QString out;
-  out.reserve(2048 + qsizetype{count} * 200 * qsizetype(headerRows.size() + 1));
+  constexpr qsizetype kMaxReserve = 4 * 1024 * 1024;
+  out.reserve(std::min(kMaxReserve, 2048 + qsizetype{count} * 200 * (tableRows + 1)));
   AppendHead(out);
   AppendCaptions(out, header.captions());
   out += u"<div style=\"overflow-x:auto;-webkit-overflow-scrolling:touch\">";
@@ -90,9 +92,9 @@ QString BuildClearHorizontalSlip(const SpreadsheetInstance &excel, int firstData
   out += u" style=\"";
   out += kTableStyle;
   out += u"\">";
-  for (const std::vector<ClearSlipHeader::Cell> &cells : headerRows) {
+  for (int t = 0; t < tableRows; ++t) {
     out += u"<tr>";
-    for (const ClearSlipHeader::Cell &cell : cells) {
+    for (const ClearSlipHeader::Cell &cell : header.rowCells(t)) {
       out += u"<th bgcolor=\"#eef2f7\" align=\"center\" valign=\"middle\"";
       appendSpans(out, cell.columnSpan, cell.rowSpan);
       if (FitsOneLine(cell.text)) out += u" nowrap";

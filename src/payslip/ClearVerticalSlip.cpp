@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "ClearSlip.h"
 #include "ClearSlipHeader.h"
 #include "ClearSlipPieces.h"
@@ -15,7 +17,7 @@ QString BuildClearVerticalSlip(const SpreadsheetInstance &excel, int firstDataRo
   const std::vector<int> &shown = header.shownColumns();
 
   QString out;
-  out.reserve(2048 + qsizetype(shown.size()) * 480);
+  out.reserve(std::min(qsizetype{4 * 1024 * 1024}, 2048 + qsizetype(shown.size()) * 480));
   AppendHead(out);
   // Outlook's desktop client knows no max-width: there a fixed table holds the card instead.
   out +=

@@ -6,6 +6,7 @@
 
 #include "PayrollFixtures.h"
 #include "payslip/ClearSlip.h"
+#include "payslip/SlipDocument.h"
 #include "support/MemorySheet.h"
 
 using namespace payroll30;
@@ -230,6 +231,34 @@ class TestClearSlip : public QObject {
     QVERIFY(!table.contains(QStringLiteral("colspan")));
     QVERIFY(clear(*excel, 3, 3, 2, true).contains(QStringLiteral(">联系·电话</th>")));
     QVERIFY(clear(*excel, 3, 3, 2, false, true).contains(QStringLiteral("colspan=\"2\"")));
+  }
+
+  // Sheets whose used range or merged blocks span the whole grid: every style, option and
+  // orientation still builds, walking blocks instead of cells (a header of a million rows once
+  // asked for more memory than there is).
+  void hostileLayouts_data() {
+    QTest::addColumn<QString>("file");
+    for (const char *file :
+         {"tall_header.xlsx", "far_corner.xlsx", "merged_sheet.xlsx", "spanning_cell.ods"})
+      QTest::newRow(file) << QString::fromLatin1(file);
+  }
+  void hostileLayouts() {
+    QFETCH(QString, file);
+    const Payroll p = OpenPayroll(TestDataDir() + QStringLiteral("/workbook/fixtures/") + file);
+    const int first = std::max(1, p.firstDataRow);
+    for (SlipStyle style : {SlipStyle::Standard, SlipStyle::Clear}) {
+      for (int options = 0; options < 3; ++options) {
+        SlipFormat format;
+        format.style = style;
+        format.content.hideEmpty = options == 1;
+        if (options == 2) format.content.maskColumns = {1, 2};
+        for (bool vertical : {false, true}) {
+          const QString document = BuildSlipDocument(*p.excel, first, first, {}, p.emailColumn,
+                                                     false, QString(), vertical, format);
+          QVERIFY(document.endsWith(QStringLiteral("</html>")));
+        }
+      }
+    }
   }
 
   // Gmail cuts messages over about 102 KB: a payslip of a 60-column payroll stays far below.
