@@ -4,6 +4,7 @@
 // --dump-dom hands back: no DevTools connection. Screenshots stay in payslip-render/ of the
 // build folder for people to look at.
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "PayrollFixtures.h"
 #include "payslip/ClearSlip.h"
