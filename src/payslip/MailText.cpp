@@ -8,6 +8,7 @@
 
 MailTextTemplate::MailTextTemplate(const QString &text, const SpreadsheetInstance &excel,
                                    int firstDataRowNumber) {
+  if (TrimmedView(text).isEmpty()) return;  // a blank text is no mail text
   // The leftmost column of each header text.
   QHash<QString, int> columns;
   for (int c = excel.usedLastColumn(); c >= 1; --c) {

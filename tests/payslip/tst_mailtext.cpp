@@ -63,6 +63,7 @@ class TestMailText : public QObject {
 
   void mailTextAbovePayslip() {
     QVERIFY(MailTextTemplate().isEmpty());
+    QVERIFY(MailTextTemplate(QStringLiteral(" \r\n "), *payroll30_.excel, 4).isEmpty());
     QCOMPARE(PlainTextToHtml(QStringLiteral("<b>张伟</b> & 您好\r\n第二行\n第三行")),
              QStringLiteral("&lt;b&gt;张伟&lt;/b&gt; &amp; 您好<br>第二行<br>第三行"));
     const QString document =
