@@ -50,6 +50,32 @@ QByteArray encodeBody(const QString &text, const QString &charSet, QByteArray &l
   return encoder.encode(text);
 }
 
+// RFC 2047 encoded words for text inside a quoted parameter value, split between whole
+// characters, each short enough for a line of its own.
+QList<QByteArray> encodedWords(const QString &text) {
+  constexpr int kPayload = 39;  // bytes: 52 base64 characters, a word of 64, a line of 76
+  QList<QByteArray> words;
+  QByteArray current;
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype step = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    const QByteArray piece = text.mid(i, step).toUtf8();
+    if (!current.isEmpty() && current.size() + piece.size() > kPayload) {
+      words << encodedWord(current);
+      current.clear();
+    }
+    current += piece;
+    i += step;
+  }
+  if (!current.isEmpty() || words.isEmpty()) words << encodedWord(current);
+  return words;
+}
+
+// A parameter value that needs no quoting or encoding: RFC 2231's attribute-char.
+bool isAttributeChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         QByteArrayView("!#$&+-.^_`|~").contains(c);
+}
+
 QByteArray base64Lines(const QByteArray &bytes) {
   const QByteArray encoded = bytes.toBase64();
   QByteArray lines;
@@ -59,6 +85,28 @@ QByteArray base64Lines(const QByteArray &bytes) {
   return lines;
 }
 }  // namespace
+
+QByteArray MimeMessage::encodeFileNameParameters(const QString &fileName) {
+  // RFC 2231: percent-encoded UTF-8, cut into numbered pieces between whole escapes.
+  constexpr int kPieceLength = 54;  // with " filename*12*=UTF-8''" and ";" a line of 76
+  QList<QByteArray> pieces{QByteArray()};
+  for (char c : fileName.toUtf8()) {
+    const QByteArray escaped =
+        isAttributeChar(c) ? QByteArray(1, c) : '%' + QByteArray(1, c).toHex().toUpper();
+    if (pieces.back().size() + escaped.size() > kPieceLength) pieces << QByteArray();
+    pieces.back() += escaped;
+  }
+  QByteArray out;
+  if (pieces.size() == 1) {
+    out = " filename*=UTF-8''" + pieces.front() + ';' + kCrLf;
+  } else {
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+      out += " filename*" + QByteArray::number(i) + "*=" + (i == 0 ? "UTF-8''" : "") + pieces[i] +
+             ';' + kCrLf;
+  }
+  out += " filename=\"" + encodedWords(fileName).join(kCrLf + ' ') + '"';
+  return out;
+}
 
 void MimeMessage::setRecipientsText(const QString &text) {
   recipients_.clear();
@@ -79,6 +127,7 @@ void MimeMessage::clear() {
   Subject.clear();
   From.clear();
   Body.clear();
+  Attachments.clear();
   recipients_.clear();
 }
 
@@ -129,9 +178,34 @@ QByteArray MimeMessage::render(const QDateTime &date) const {
       (4 + to.size() <= kMaxHeaderLine ? to : recipients_.join(QStringLiteral(",\r\n "))).toUtf8());
   header("Subject", encodeHeaderText(Subject, 7));  // 7: "Subject"
   header("MIME-Version", "1.0");
-  header("Content-Type", ContentType.toLatin1() + "; charset=" + charSetLabel);
+  const QByteArray bodyType = ContentType.toLatin1() + "; charset=" + charSetLabel;
+  if (Attachments.isEmpty()) {
+    header("Content-Type", bodyType);
+    header("Content-Transfer-Encoding", "base64");
+    out += kCrLf;
+    out += base64Lines(body);
+    return out;
+  }
+  // Base64 lines and the headers below never begin with "--=_", so the boundary cannot occur
+  // inside a part.
+  const QByteArray boundary = "--=_" + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
+  header("Content-Type", "multipart/mixed; boundary=\"" + boundary.mid(2) + '"');
+  out += kCrLf;
+  out += boundary + kCrLf;
+  header("Content-Type", bodyType);
   header("Content-Transfer-Encoding", "base64");
   out += kCrLf;
   out += base64Lines(body);
+  for (const MimeAttachment &file : Attachments) {
+    out += boundary + kCrLf;
+    out += "Content-Type: " + file.mimeType + ';' + kCrLf + " name=\"" +
+           encodedWords(file.fileName).join(kCrLf + ' ') + '"' + kCrLf;
+    out += "Content-Disposition: attachment;" + kCrLf + encodeFileNameParameters(file.fileName) +
+           kCrLf;
+    header("Content-Transfer-Encoding", "base64");
+    out += kCrLf;
+    out += base64Lines(file.data);
+  }
+  out += boundary + "--" + kCrLf;
   return out;
 }
