@@ -2,12 +2,17 @@
 // rules and the footer kept in tail.txt.
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include "ConversionWindowFixture.h"
 #include "data/CodePage.h"
@@ -17,9 +22,20 @@
 #include "support/HttpTestServer.h"
 #include "widgets/PayslipPreview.h"
 #include "widgets/ScreenMetrics.h"
+#include "widgets/WebPreviewModule.h"
 
 namespace {
+QWebEngineView *webView(PayslipPreview *preview) {
+  return qobject_cast<QWebEngineView *>(preview->webView());
+}
+QWebEnginePage *webPage(PayslipPreview *preview) {
+  QWebEngineView *view = webView(preview);
+  if (!view) qWarning("no web view: %s", qPrintable(preview->fallbackReason()));
+  return view ? view->page() : nullptr;
+}
+
 QString pageHtml(QWebEnginePage *page) {
+  if (!page) return QStringLiteral("(no page)");
   QString html;
   bool done = false;
   page->toHtml([&](const QString &text) {
@@ -107,13 +123,13 @@ class TestConversionWindow : public QObject {
     ConversionWindowFixture f(SmallPayroll());
     QVERIFY(f.prepared);
     auto *preview = f.find<PayslipPreview>("WebBrowser1");
-    QSignalSpy loaded(preview, &QWebEngineView::loadFinished);
+    QSignalSpy loaded(preview, &PayslipPreview::loadFinished);
     f.show();
     const QString ad = ReadAdText();
     QCOMPARE(preview->document(), BuildHorizontalSlip(*f.excel, 3, 3, {}, 4, false, ad));
     QVERIFY(loaded.wait(20000));
     QVERIFY(loaded.first().first().toBool());
-    QVERIFY(pageHtml(preview->page()).contains(QStringLiteral("张三")));
+    QVERIFY(pageHtml(webPage(preview)).contains(QStringLiteral("张三")));
 
     f.find<QRadioButton>("RadioGroup1Vertical")->click();
     QCOMPARE(preview->document(), BuildVerticalSlip(*f.excel, 3, 3, {}, 4, false, ad));
@@ -136,7 +152,7 @@ class TestConversionWindow : public QObject {
     PayslipPreview preview;
     preview.resize(400, 300);
     preview.show();
-    QSignalSpy loaded(&preview, &QWebEngineView::loadFinished);
+    QSignalSpy loaded(&preview, &PayslipPreview::loadFinished);
     const QString remote = QStringLiteral(
                                "<img src=\"%1/x.png\"><link rel=\"stylesheet\" "
                                "href=\"%1/s.css\"><script>document.title='ran'"
@@ -144,9 +160,9 @@ class TestConversionWindow : public QObject {
                                .arg(http.baseUrl());
     preview.showDocument(remote);
     QVERIFY(loaded.wait(20000));
-    QVERIFY(pageHtml(preview.page()).contains(QStringLiteral("张三")));
+    QVERIFY(pageHtml(webPage(&preview)).contains(QStringLiteral("张三")));
     QCOMPARE(http.requests().size(), 0);
-    QVERIFY(preview.title() != QStringLiteral("ran"));
+    QVERIFY(webView(&preview)->title() != QStringLiteral("ran"));
 
     const QString large = QStringLiteral("<p>李四</p>") + QString(1600 * 1024, QLatin1Char(' '));
     loaded.clear();

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include "SendFixture.h"
 #include "app/AppWindows.h"
@@ -430,13 +431,15 @@ void TestSendWindow::previewRunsNoScriptAndLoadsNothing() {
   Window w;
   auto *preview = w.get<PayslipPreview>("WebBrowser1");
   // Creation leaves the list on its last row; move to the first one.
-  QSignalSpy loaded(preview, &QWebEngineView::loadFinished);
+  QSignalSpy loaded(preview, &PayslipPreview::loadFinished);
   child<QAction>(w.form.data(), "NavigatorFirst")->trigger();
-  QVERIFY(QTest::qWaitFor([&] { return preview->title() == QStringLiteral("工资条"); }, 20000));
+  auto *view = qobject_cast<QWebEngineView *>(preview->webView());
+  QVERIFY2(view, qPrintable(preview->fallbackReason()));
+  QVERIFY(QTest::qWaitFor([&] { return view->title() == QStringLiteral("工资条"); }, 20000));
   QTest::qWait(300);
-  QCOMPARE(preview->title(), QStringLiteral("工资条"));
+  QCOMPARE(view->title(), QStringLiteral("工资条"));
   QString html;
-  preview->page()->toHtml([&](const QString &text) { html = text; });
+  view->page()->toHtml([&](const QString &text) { html = text; });
   QVERIFY(QTest::qWaitFor([&] { return !html.isEmpty(); }, 10000));
   QVERIFY(html.contains(QStringLiteral("甲的工资条")));
   QVERIFY(web.requests().isEmpty());
