@@ -196,7 +196,7 @@ void TFormMain::showRegisteredWindow(AppWindow window) {
   if (!factory) return;
   QDialog *dialog = factory(this);
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-  if (window == AppWindow::Send) dialog->resize(dialog->width(), TallWindowHeight(this));
+  if (window == AppWindow::Send) FitTallWindow(dialog);
   Interaction::current().execModal(dialog);
   delete dialog;
 }

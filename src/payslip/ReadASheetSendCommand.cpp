@@ -18,7 +18,7 @@
 #include "data/ProgramFolder.h"
 #include "sending/UfrmSend.h"
 #include "widgets/Interaction.h"
-#include "widgets/ScreenMetrics.h"
+#include "widgets/WindowPlacement.h"
 #include "workbook/SpreadsheetInstance.h"
 
 namespace {
@@ -182,7 +182,7 @@ void TFormReadASheetAndSendIt::handOver(int rowsWithoutAddress, int keptBatch) {
   sendWindow->EmailTitle = LabeledEditEmailTitle->text();
   sendWindow->setWindowTitle(AnExcel->activeSheetName());
   sendWindow->setSummaryText(summary);
-  sendWindow->resize(sendWindow->width(), TallWindowHeight(this));
+  FitTallWindow(sendWindow);
   Interaction::current().execModal(sendWindow);
   delete sendWindow;
 }
