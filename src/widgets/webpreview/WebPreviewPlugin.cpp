@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QOpenGLContext>
+#include <QSurfaceFormat>
 
 #include "WebPayslipView.h"
 
@@ -18,12 +19,13 @@ namespace {
 // set up its drawing and takes the program with it.
 void shareGraphicsContext() {
   if (QOpenGLContext::globalShareContext()) return;
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // As Qt makes it at start-up when told to: set also when it cannot be created (no OpenGL, as
+  // on the offscreen platform), where the engine then draws in software.
   auto *context = new QOpenGLContext(QCoreApplication::instance());
-  if (context->create())
-    qt_gl_set_global_share_context(context);
-  else
-    delete context;
+  context->setFormat(QSurfaceFormat::defaultFormat());
+  context->create();
+  qt_gl_set_global_share_context(context);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 // The engine's page process: where Qt looks for it unless told otherwise.
