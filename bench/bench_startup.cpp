@@ -52,21 +52,30 @@ class VirtualScreen {
   bool start() {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) return false;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    server_.setChildProcessModifier([fds] { close(fds[0]); });
-    server_.start(xvfb,
-                  {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
-                   QStringLiteral("0"), QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
-                   QStringLiteral("tcp")});
-    close(fds[1]);
-    if (!server_.waitForStarted(5000)) return false;
-    char buffer[16] = {};
-    const ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
-    close(fds[0]);
-    if (got <= 0) return false;
-    display_ = QStringLiteral(":") + QString::fromLatin1(buffer).trimmed();
-    return true;
+    // A display of our own, above those desktops and xvfb-run take; the server is ready once a
+    // client gets through. Without -noreset it would reset after every client that leaves.
+    for (int n = 150 + getpid() % 40, tries = 0; n < 250 && tries < 3; ++n) {
+      if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) continue;
+      ++tries;
+      display_ = QStringLiteral(":%1").arg(n);
+      server_.start(xvfb, {display_, QStringLiteral("-screen"), QStringLiteral("0"),
+                           QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
+                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
+      if (server_.waitForStarted(5000)) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+          xcb_connection_t *probe = xcb_connect(display_.toLatin1().constData(), nullptr);
+          const bool up = !xcb_connection_has_error(probe);
+          xcb_disconnect(probe);
+          if (up) return true;
+          QThread::msleep(50);
+        }
+      }
+      server_.kill();
+      server_.waitForFinished(5000);
+    }
+    return false;
   }
   const QString &display() const { return display_; }
 
