@@ -13,6 +13,8 @@ set(KORVANE_INSTALL_DIR lib/korvane)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS korvane korvane-cli RUNTIME DESTINATION ${KORVANE_INSTALL_DIR})
+# The preview's browser engine, which the program loads from its own folder.
+install(TARGETS korvane-webpreview LIBRARY DESTINATION ${KORVANE_INSTALL_DIR})
 install(FILES
   "${PROJECT_SOURCE_DIR}/resources/providers/mass.txt"
   "${PROJECT_SOURCE_DIR}/resources/工资表样例.xls"

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
@@ -196,7 +197,7 @@ void TFormMain::showRegisteredWindow(AppWindow window) {
   if (!factory) return;
   QDialog *dialog = factory(this);
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-  if (window == AppWindow::Send) dialog->resize(dialog->width(), TallWindowHeight(this));
+  if (window == AppWindow::Send) FitTallWindow(dialog);
   Interaction::current().execModal(dialog);
   delete dialog;
 }
@@ -228,14 +229,24 @@ void TFormMain::setSmtpServer() {
   showRegisteredWindow(AppWindow::SetSMTPServer);
 }
 
-void TFormMain::help() { Interaction::current().openExternally(HelpPageUrl()); }
+namespace {
+// A file for the desktop's program of its kind; without one, the user learns where it is.
+void openFile(const QUrl &url) {
+  if (Interaction::current().openExternally(url)) return;
+  Interaction::current().showMessage(
+      QStringLiteral("系统中没有可以打开此文件的程序，请手动打开：") +
+      QDir::toNativeSeparators(url.toLocalFile()));
+}
+}  // namespace
+
+void TFormMain::help() { openFile(HelpPageUrl()); }
 
 void TFormMain::showFormatRequirements() {
   Interaction::current().showMessage(
       QStringLiteral("1、除表头外，每一行必须包含接收人电子邮箱地址;") + QLatin1Char('\r') +
       QStringLiteral("2、文件格式为Excel格式;"));
   // The help page on payroll layout says the same at length, with examples.
-  Interaction::current().openExternally(HelpPageUrl(QStringLiteral("format.html")));
+  openFile(HelpPageUrl(QStringLiteral("format.html")));
 }
 
 void TFormMain::openSampleWorkbook() {
@@ -247,5 +258,5 @@ void TFormMain::openSampleWorkbook() {
   }
   Interaction::current().showMessage(QStringLiteral(
       "注意：此样例只是一个例子，不要求必须和样例表完全相同，只要遵循工资表格式要求就可以！"));
-  Interaction::current().openExternally(QUrl::fromLocalFile(path));
+  openFile(QUrl::fromLocalFile(path));
 }

@@ -25,6 +25,12 @@ SmtpDialogueAnswer SmtpDialogueScript::handleChunk(const QByteArray &chunk) cons
   if (code == QLatin1String("220")) {
     answer.logEntries << QStringLiteral("服务就绪!");
     answer.toSend = "HELO /EHLO" + kCrLf;
+  } else if (code == QLatin1String("250") && !NeedLogin) {
+    // Nothing to log in with: the server answered, and that is the whole test. (Asking for AUTH
+    // anyway ended the log on the server's refusal of the command.)
+    answer.logEntries << QStringLiteral("请求邮件动作正确!")
+                      << QStringLiteral("连接测试成功（该服务器无需验证）");
+    answer.scrollToEnd = true;
   } else if (code == QLatin1String("250")) {
     answer.logEntries << QStringLiteral("请求邮件动作正确!");
     answer.toSend = "auth login" + kCrLf;

@@ -26,6 +26,10 @@ TFormTestSMTPServer::TFormTestSMTPServer(QWidget *parent) : QDialog(parent) {
   resize(784, 562);
   // Centred on the desktop, not over the opener.
   PlaceOnFirstShow(this, WindowPlacement::DesktopCentre);
+  silence_ = new QTimer(this);
+  silence_->setSingleShot(true);
+  connect(silence_, &QTimer::timeout, this,
+          [this] { appendToLog(QStringLiteral("正在等待服务器响应……")); });
 
   ActionTest = new QAction(QStringLiteral("测试&T"), this);
   ActionTest->setObjectName(QStringLiteral("ActionTest"));
@@ -100,6 +104,7 @@ bool TFormTestSMTPServer::DoTest() {
     Interaction::current().showError(error);
     return false;
   }
+  silence_->start(SilenceNoticeMs);
   // Replies that came with the handshake are waiting already.
   if (socket->bytesAvailable() > 0) IdTelnet1DataAvailable();
   return true;
@@ -143,6 +148,7 @@ void TFormTestSMTPServer::IdTelnet1DataAvailable() {
   if (!socket_) return;
   const QByteArray chunk = socket_->readAll();
   if (chunk.isEmpty()) return;
+  silence_->stop();
 
   scrollLogToEnd();
   SmtpDialogueScript script;
@@ -151,7 +157,10 @@ void TFormTestSMTPServer::IdTelnet1DataAvailable() {
   script.Password = Password;
   const SmtpDialogueAnswer answer = script.handleChunk(chunk);
   for (const QString &entry : answer.logEntries) appendToLog(entry);
-  if (!answer.toSend.isEmpty()) socket_->write(answer.toSend);
+  if (!answer.toSend.isEmpty()) {
+    socket_->write(answer.toSend);
+    silence_->start(SilenceNoticeMs);
+  }
   if (answer.scrollToEnd) scrollLogToEnd();
 }
 
@@ -166,6 +175,7 @@ void TFormTestSMTPServer::closeEvent(QCloseEvent *event) {
 }
 
 void TFormTestSMTPServer::closeConnection() {
+  silence_->stop();
   if (connecting_) connecting_->quit();
   if (!socket_) return;
   QTcpSocket *socket = socket_;

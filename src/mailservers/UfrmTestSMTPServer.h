@@ -10,6 +10,7 @@ class QEventLoop;
 class QPlainTextEdit;
 class QPushButton;
 class QTcpSocket;
+class QTimer;
 
 // Tries a sender account against its SMTP server without sending mail: a short fixed script
 // answers the server's replies, and every reply is logged with a Chinese explanation.
@@ -27,6 +28,8 @@ class TFormTestSMTPServer : public QDialog {
   QString Password;
   // How long the connection (with its TLS handshake on an implicit-TLS port) may take.
   int ConnectTimeoutMs = 15000;
+  // After this long without a reply the log says that the test waits for the server.
+  int SilenceNoticeMs = 3000;
 
   // Runs the test command; false when the connection failed (the error was shown in the
   // general error box via Interaction::current().showError) or the window was closed while it
@@ -51,6 +54,7 @@ class TFormTestSMTPServer : public QDialog {
   QPushButton *ButtonStop = nullptr;
   QTcpSocket *socket_ = nullptr;
   QEventLoop *connecting_ = nullptr;  // while DoTest waits for the connection
+  QTimer *silence_ = nullptr;         // runs while a reply is awaited
   bool timedOut_ = false;
 };
 

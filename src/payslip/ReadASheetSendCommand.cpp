@@ -18,7 +18,7 @@
 #include "data/ProgramFolder.h"
 #include "sending/UfrmSend.h"
 #include "widgets/Interaction.h"
-#include "widgets/ScreenMetrics.h"
+#include "widgets/WindowPlacement.h"
 #include "workbook/SpreadsheetInstance.h"
 
 namespace {
@@ -141,9 +141,18 @@ bool TFormReadASheetAndSendIt::convertSheet(int &rowsWithoutAddress) {
         progressBar_->setValue(row - FirstDataRowNumber);
         ShowProgress(ConversionStepText(step, row, address));
       },
-      result);
+      result,
+      [this](QString &reason) {
+        if (closeAfterConversion_) reason = QStringLiteral("转换已停止");
+        return !closeAfterConversion_;
+      });
   progressBar_->setValue(progressBar_->maximum());
   setConverting(false);
+  if (!stored && closeAfterConversion_) {
+    setBusy(false);
+    close();
+    return false;
+  }
   if (!stored) {
     setBusy(false);
     message(result.refused ? result.errorText
@@ -173,7 +182,7 @@ void TFormReadASheetAndSendIt::handOver(int rowsWithoutAddress, int keptBatch) {
   sendWindow->EmailTitle = LabeledEditEmailTitle->text();
   sendWindow->setWindowTitle(AnExcel->activeSheetName());
   sendWindow->setSummaryText(summary);
-  sendWindow->resize(sendWindow->width(), TallWindowHeight(this));
+  FitTallWindow(sendWindow);
   Interaction::current().execModal(sendWindow);
   delete sendWindow;
 }
@@ -211,6 +220,7 @@ void TFormReadASheetAndSendIt::saveFooter() {
 void TFormReadASheetAndSendIt::closeEvent(QCloseEvent *event) {
   if (converting_) {
     event->ignore();
+    askToStopConversion();
     return;
   }
   // A window closed unshown (its preparation failed) keeps the footer too.
@@ -218,13 +228,27 @@ void TFormReadASheetAndSendIt::closeEvent(QCloseEvent *event) {
   QDialog::closeEvent(event);
 }
 
-// The window closes through "关闭" or its close box only: a stray Esc must not drop the work.
+// Esc closes the window as it closes the others; during a conversion it asks first.
 void TFormReadASheetAndSendIt::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_Escape) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     event->accept();
+    if (converting_)
+      askToStopConversion();
+    else
+      close();
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+// A conversion stopped on the way stores nothing: the batch in the table stays as it was.
+void TFormReadASheetAndSendIt::askToStopConversion() {
+  if (closeAfterConversion_ || asking_) return;
+  asking_ = true;
+  closeAfterConversion_ = Interaction::current().confirm(
+      QStringLiteral("正在转换工资表，要停止转换并关闭窗口吗？"), QString(),
+      Interaction::Icon::Question, Interaction::Buttons::YesNo);
+  asking_ = false;
 }
 
 void TFormReadASheetAndSendIt::done(int result) {

@@ -99,8 +99,8 @@ void TFormReadASheetAndSendIt::buildActions() {
        [this] { moveTo(MaxRowNumber); });
   make(ActionSend, "ActionSend", QStringLiteral("群发工资条邮件&S"), QStyle::SP_CustomBase,
        &TFormReadASheetAndSendIt::sendPayslips);
-  ActionSend->setShortcut(QKeySequence(QStringLiteral("Alt+S")));
-  addAction(ActionSend);
+  // Alt+S is the mnemonic of the button's caption; a shortcut of its own beside it made the
+  // key ambiguous, and then it did nothing.
   make(ActionClose, "ActionClose", QStringLiteral("关闭"), QStyle::SP_CustomBase,
        [this] { close(); });
 }

@@ -84,6 +84,7 @@ class TFormReadASheetAndSendIt : public QDialog {
   void handOver(int rowsWithoutAddress, int keptBatch);
   void setConverting(bool on);
   void setBusy(bool on);
+  void askToStopConversion();
   void saveFooter();
 
   QAction *ActionFirst = nullptr;
@@ -112,6 +113,8 @@ class TFormReadASheetAndSendIt : public QDialog {
   bool converting_ = false;
   bool converted_ = false;  // the table holds this window's batch (see sendPayslips)
   bool busy_ = false;
+  bool closeAfterConversion_ = false;  // the user chose to stop the running conversion
+  bool asking_ = false;
   bool checkingFirstRow_ = false;
   bool checkingEmailColumn_ = false;
   bool emailColumnEdited_ = false;  // the user typed in the e-mail column box

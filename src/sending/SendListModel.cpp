@@ -1,6 +1,12 @@
 #include "SendListModel.h"
 
+#include <QBrush>
+
 #include "PayslipList.h"
+
+bool SendListModel::failed(const PayslipRow &row) {
+  return !row.sendStatus && !row.errMsg.isEmpty();
+}
 
 SendListModel::SendListModel(PayslipList &list, QObject *parent)
     : QAbstractTableModel(parent), list_(list) {}
@@ -17,6 +23,7 @@ QVariant SendListModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || index.row() >= list_.count()) return {};
   const PayslipRow &row = list_.row(index.row());
   const auto check = [](bool on) { return on ? Qt::Checked : Qt::Unchecked; };
+  if (role == Qt::ToolTipRole && failed(row)) return row.errMsg;
   switch (index.column()) {
     case Selected:
       if (role == Qt::CheckStateRole) return check(list_.isSelected(index.row()));
@@ -29,6 +36,11 @@ QVariant SendListModel::data(const QModelIndex &index, int role) const {
       break;
     case SendStatus:
       if (role == Qt::CheckStateRole) return check(row.sendStatus);
+      if (role == Qt::DisplayRole && failed(row)) return QStringLiteral("失败");
+      if (role == Qt::ForegroundRole && failed(row)) return QBrush(Qt::red);
+      break;
+    case SendError:
+      if (role == Qt::DisplayRole && failed(row)) return row.errMsg;
       break;
     default:
       break;
@@ -48,6 +60,8 @@ QVariant SendListModel::headerData(int section, Qt::Orientation orientation, int
       return QStringLiteral("电子邮箱");
     case SendStatus:
       return QStringLiteral("已发送");
+    case SendError:
+      return QStringLiteral("失败原因");
     default:
       return {};
   }

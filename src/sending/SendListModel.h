@@ -3,14 +3,19 @@
 #include <QAbstractTableModel>
 
 class PayslipList;
+struct PayslipRow;
 
 // The send list's columns over a PayslipList: "本次是否发送" (the selection, as a check box),
-// "姓名", "电子邮箱" and "已发送" (send_status, a read-only check box).
+// "姓名", "电子邮箱", "已发送" (send_status, a read-only check box, reading "失败" in red for a
+// row whose last mail failed) and "失败原因" (err_msg, also the tooltip of a failed row), so the
+// reason stays at hand when the log has scrolled on.
 class SendListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum Column { Selected, Name, Email, SendStatus, ColumnCount };
+  enum Column { Selected, Name, Email, SendStatus, SendError, ColumnCount };
+  // Not sent, with an error text: its last mail failed.
+  static bool failed(const PayslipRow &row);
 
   explicit SendListModel(PayslipList &list, QObject *parent = nullptr);
 

@@ -47,6 +47,8 @@ inline const QString NoAccount = QStringLiteral("您没有设置邮件服务器�
 inline const QString NothingToSend = QStringLiteral("没有尚未发送的工资条，无需发送！");
 inline const QString Interrupted = QStringLiteral("发送过程被中断");
 inline const QString PassDone = QStringLiteral("发送过程完毕");
+// The status line from "终止发送" until the pass ends.
+inline const QString Stopping = QStringLiteral("正在停止，当前邮件完成后停止……");
 inline const QString RetryQuestion =
     QStringLiteral("本次发送有未成功邮件，重新尝试发送这些邮件吗？");
 inline const QString RetryLogLine = QStringLiteral("---------再次发送未成功邮件---------");

@@ -59,6 +59,7 @@ class TFormSend : public QDialog {
  protected:
   void showEvent(QShowEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
@@ -95,6 +96,7 @@ class TFormSend : public QDialog {
 
   bool ShowWeb = false;
   bool closeAfterPass_ = false;
+  bool stopping_ = false;      // asked to stop: the status line says so until the pass ends
   bool testMailBusy_ = false;  // a test mail's session is out
 
   PayslipList list_;

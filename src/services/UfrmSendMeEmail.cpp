@@ -104,6 +104,9 @@ void TFormSendMeEmail::ButtonSubmitClick() {
   ButtonSubmit->setEnabled(false);
   Memo1->setReadOnly(true);
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  auto *tip = StatusBar1->findChild<QLabel *>(QStringLiteral("StatusPanel"));
+  const QString tipText = tip->text();
+  tip->setText(QStringLiteral("正在发送……"));
   QEventLoop loop;
   QThread *session = QThread::create([&] {
     SmtpClient client;
@@ -115,6 +118,7 @@ void TFormSendMeEmail::ButtonSubmitClick() {
   session->wait();
   delete session;
   QApplication::restoreOverrideCursor();
+  tip->setText(tipText);
   Memo1->setReadOnly(false);
   ButtonSubmit->setEnabled(true);
   sending_ = false;

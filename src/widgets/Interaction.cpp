@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "FocusReturn.h"
+
 namespace {
 QtInteraction qtInteraction;
 Interaction *installed = nullptr;
@@ -80,7 +82,10 @@ QString QtInteraction::openFileName(QWidget *parent, const QString &caption,
   return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
 
-int QtInteraction::execModal(QDialog *dialog) { return dialog->exec(); }
+int QtInteraction::execModal(QDialog *dialog) {
+  const FocusReturn focusReturn;
+  return dialog->exec();
+}
 
 bool QtInteraction::openExternally(const QUrl &url) { return QDesktopServices::openUrl(url); }
 

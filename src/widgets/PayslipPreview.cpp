@@ -1,58 +1,79 @@
 #include "PayslipPreview.h"
 
-#include <QFile>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStackedLayout>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QVBoxLayout>
 
-namespace {
-// Lets through only what the view loads itself: the document and local files.
-class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
- public:
-  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-  void interceptRequest(QWebEngineUrlRequestInfo &info) override {
-    const QString scheme = info.requestUrl().scheme();
-    if (scheme != QLatin1String("data") && scheme != QLatin1String("about") &&
-        scheme != QLatin1String("file"))
-      info.block(true);
-  }
-};
+#include "PreviewEngine.h"
+#include "WebPreviewModule.h"
 
-// setHtml() passes the document as a base64 data: URL, which the engine takes up to 2 MB.
-constexpr qsizetype kInlineDocumentBytes = 1400 * 1024;
-}  // namespace
-
+// The view is made with its window, before the window itself is: a view added to a window
+// already shown makes Qt create that window anew for the engine's drawing.
 PayslipPreview::PayslipPreview(QWidget *parent)
-    : QWebEngineView(parent), profile_(new QWebEngineProfile(this)) {
-  profile_->setUrlRequestInterceptor(new LocalOnlyInterceptor(profile_));
-  profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-  profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-  auto *page = new QWebEnginePage(profile_, this);
-  QWebEngineSettings *settings = page->settings();
-  settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-  settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  setPage(page);
-  setContextMenuPolicy(Qt::NoContextMenu);
+    : QWidget(parent), stack_(new QStackedLayout(this)) {
+  stack_->setContentsMargins(0, 0, 0, 0);
+  startEngine();
 }
-
-// The page goes before the profile it was made on.
-PayslipPreview::~PayslipPreview() { delete page(); }
 
 void PayslipPreview::showDocument(const QString &html) {
   document_ = html;
-  const QByteArray bytes = html.toUtf8();
-  if (bytes.size() <= kInlineDocumentBytes) {
-    setHtml(html, QUrl(QStringLiteral("about:blank")));
+  QString unused;
+  if (PreviewEngine *engine = webView_ ? WebPreviewEngine(unused) : nullptr) {
+    engine->showDocument(webView_, html);
     return;
   }
-  // Larger documents through a local file of their own.
-  if (!largeDocuments_) largeDocuments_ = std::make_unique<QTemporaryDir>();
-  QFile file(largeDocuments_->filePath(QStringLiteral("payslip.html")));
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()) {
-    file.close();
-    load(QUrl::fromLocalFile(file.fileName()));
+  // The text only: nothing of the markup is fetched or run.
+  plainText_->setPlainText(QTextDocumentFragment::fromHtml(html).toPlainText());
+  QTimer::singleShot(0, this, [this] { emit loadFinished(true); });
+}
+
+void PayslipPreview::startEngine() {
+  QString errorText;
+  PreviewEngine *engine = WebPreviewEngine(errorText);
+  QWidget *view = engine ? engine->createView(this, errorText) : nullptr;
+  if (!view) {
+    showPlainText(errorText);
+    return;
   }
+  webView_ = view;
+  webView_->setObjectName(QStringLiteral("WebView"));
+  connect(webView_, SIGNAL(loadFinished(bool)), this, SIGNAL(loadFinished(bool)));
+  connect(webView_, SIGNAL(engineFailed(QString)), this, SLOT(engineFailed(QString)));
+  stack_->addWidget(webView_);
+  stack_->setCurrentWidget(webView_);
+}
+
+void PayslipPreview::engineFailed(const QString &reason) {
+  if (!webView_) return;
+  webView_->hide();
+  webView_->deleteLater();
+  webView_ = nullptr;
+  showPlainText(reason);
+  showDocument(document_);
+}
+
+void PayslipPreview::showPlainText(const QString &reason) {
+  fallbackReason_ = reason;
+  if (!plainPage_) {
+    plainPage_ = new QWidget(this);
+    reasonLine_ = new QLabel(plainPage_);
+    reasonLine_->setObjectName(QStringLiteral("PreviewFallbackReason"));
+    reasonLine_->setWordWrap(true);
+    reasonLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    plainText_ = new QPlainTextEdit(plainPage_);
+    plainText_->setObjectName(QStringLiteral("PreviewPlainText"));
+    plainText_->setReadOnly(true);
+    plainText_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto *layout = new QVBoxLayout(plainPage_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(reasonLine_);
+    layout->addWidget(plainText_, 1);
+    stack_->addWidget(plainPage_);
+  }
+  reasonLine_->setText(QStringLiteral("网页预览无法启动，下面只显示工资条的文字（") + reason +
+                       QStringLiteral("）。"));
+  stack_->setCurrentWidget(plainPage_);
 }

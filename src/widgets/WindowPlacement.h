@@ -1,5 +1,6 @@
 #pragma once
 
+class QMargins;
 class QWidget;
 
 // Where a window opens.
@@ -15,3 +16,11 @@ void PlaceOnFirstShow(QWidget *window, WindowPlacement placement);
 
 // The placement itself, at once.
 void PlaceWindow(QWidget *window, WindowPlacement placement);
+
+// The frame the window manager puts around the window: the window's own once it is framed,
+// before that the frame of another framed window of the program (the same decoration).
+QMargins FrameMargins(const QWidget *window);
+
+// The conversion and send windows: the height of the screen less twice the task bar, frame
+// included, and never more than the work area holds; no wider than the work area either.
+void FitTallWindow(QWidget *window);

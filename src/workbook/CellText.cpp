@@ -17,17 +17,26 @@ constexpr double kLastSerial = 2958465.99999;
 
 // QLocale::decimalPoint() and the short date format are looked up (from the system, for the
 // system locale) on every call: kept per thread and refreshed when the default locale changes.
+QLocale textLocale();
+
 struct DisplayLocale {
-  QLocale locale;
+  QLocale locale = textLocale();
   QString decimalPoint = locale.decimalPoint();
   bool plainPoint = decimalPoint == QLatin1String(".");
   // Dates of a sheet repeat: their short date text is kept, up to a bound.
   QHash<qint64, QString> shortDates;
 };
 
+// The default locale, except C/POSIX (the default of many Linux installations and services),
+// which would write "2 Jan 2018" into a Chinese payslip: there the program's own language.
+QLocale textLocale() {
+  const QLocale current;
+  return current.language() == QLocale::C ? QLocale(QLocale::Chinese, QLocale::China) : current;
+}
+
 DisplayLocale &displayLocale() {
   thread_local DisplayLocale cached;
-  const QLocale current;
+  const QLocale current = textLocale();
   if (current != cached.locale) {
     cached.locale = current;
     cached.decimalPoint = current.decimalPoint();

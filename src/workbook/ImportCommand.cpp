@@ -12,7 +12,7 @@
 #include "data/Data.h"
 #include "payslip/UfrmReadASheetAndSendIt.h"
 #include "widgets/Interaction.h"
-#include "widgets/ScreenMetrics.h"
+#include "widgets/WindowPlacement.h"
 
 namespace {
 const QString kCannotSend = QStringLiteral("无法群发继续操作！");
@@ -60,7 +60,7 @@ bool ProcessWorksheet(QWidget *owner, SpreadsheetInstance &instance, const QStri
   auto *window = new TFormReadASheetAndSendIt(owner);
   window->setAttribute(Qt::WA_DeleteOnClose, false);
   if (window->PrePareSend(instance, firstDataRow, emailColumn, baseName)) {
-    window->resize(window->width(), TallWindowHeight(owner));
+    FitTallWindow(window);
     Interaction::current().execModal(window);
   } else {
     window->close();  // unshown; the footer is kept all the same

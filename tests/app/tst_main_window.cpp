@@ -212,6 +212,14 @@ class TestMainWindow : public QObject {
                                         "遵循工资表格式要求就可以！"});
     QCOMPARE(ui.opened(), QList<QUrl>{QUrl::fromLocalFile(sample)});
     QCOMPARE(ui.shown.last().kind, ScriptedInteraction::Kind::External);  // after the message
+
+    // No program for the file on this desktop: the message names where it is.
+    ui.clear();
+    ui.externalOpenSucceeds = false;
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(ui.messages().size(), 2);
+    QCOMPARE(ui.messages().last(),
+             QStringLiteral("系统中没有可以打开此文件的程序，请手动打开：") + sample);
   }
 
   // The focused button wears a frame of the focus colour, and Enter presses it.

@@ -32,6 +32,11 @@ void TestSmtpDialogueScript::answersEachChunkByItsCode_data() {
   QTest::newRow("250") << QByteArray("250 mail.example.com\r\n") << true
                        << QStringList{"250 mail.example.com\r\n", "请求邮件动作正确!"}
                        << QByteArray("auth login\r\n") << false;
+  QTest::newRow("250 without login ends the test in words")
+      << QByteArray("250 mail.example.com\r\n") << false
+      << QStringList{"250 mail.example.com\r\n", "请求邮件动作正确!",
+                     "连接测试成功（该服务器无需验证）"}
+      << QByteArray() << true;
   QTest::newRow("334 sends both credentials")
       << QByteArray("334 VXNlcm5hbWU6\r\n") << true
       << QStringList{"334 VXNlcm5hbWU6\r\n", "开始验证!"} << credentials << false;

@@ -58,6 +58,7 @@ class TestTestSmtpServer : public QObject {
  private slots:
   void conversation_data();
   void conversation();
+  void silentServerIsWaitedFor();
   void refusedConnectionShowsTheErrorBox();
   void retestClearsTheLogAndReconnects();
   void stopClosesTheConnectionAndTheWindow();
@@ -151,12 +152,13 @@ void TestTestSmtpServer::conversation_data() {
                      "请求邮件动作正确!", "500 5.5.1 Error: bad syntax"}
       << helloAndAuth;
 
-  QTest::newRow("no login: 334 is logged and not answered")
-      << QList<Step>{{0, kGreeting}, {1, kHelloReply}, {2, kUserPrompt}} << false << login
-      << password
+  // Asking for AUTH anyway ended the log on the server's refusal of the command.
+  QTest::newRow("no login: the answer to the greeting is the success")
+      << QList<Step>{{0, kGreeting}, {1, kHelloReply}, {2, "500 Error: command not recognized\r\n"}}
+      << false << login << password
       << QStringList{"220 mail.example.com ESMTP", "服务就绪!", "250 mail.example.com",
-                     "请求邮件动作正确!", "334 VXNlcm5hbWU6"}
-      << helloAndAuth;
+                     "请求邮件动作正确!", "连接测试成功（该服务器无需验证）"}
+      << QStringList{QStringLiteral("HELO /EHLO")};
 
   // GB18030 bytes; 60 bytes of password give 80 base64 characters, broken after 76.
   QTest::newRow("chinese login and a long password")
@@ -197,6 +199,20 @@ void TestTestSmtpServer::conversation() {
   window->close();
   QTRY_VERIFY(window.isNull());
   QTRY_VERIFY(server.isClosed());
+}
+
+// A server that takes the connection and says nothing: the log says what the test waits for.
+void TestTestSmtpServer::silentServerIsWaitedFor() {
+  ScriptedInteraction interaction;
+  ScriptedTcpServer server({{1, kHelloReply}});
+  QVERIFY(server.listen());
+  QPointer<TFormTestSMTPServer> window = makeWindow(server.port());
+  window->SilenceNoticeMs = 200;
+  QVERIFY(window->DoTest());
+  QTRY_COMPARE(logText(window), QStringLiteral("正在等待服务器响应……"));
+  QVERIFY(interaction.shown.isEmpty());
+  window->close();
+  QTRY_VERIFY(window.isNull());
 }
 
 void TestTestSmtpServer::refusedConnectionShowsTheErrorBox() {

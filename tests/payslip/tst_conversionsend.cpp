@@ -11,6 +11,7 @@
 #include "sending/MassIni.h"
 #include "sending/UfrmSend.h"
 #include "widgets/ScreenMetrics.h"
+#include "widgets/WindowPlacement.h"
 
 namespace {
 struct HandOver {
@@ -82,7 +83,9 @@ class TestConversionSend : public QObject {
     // crash goes out under it.
     QCOMPARE(handOvers[0].storedTitle, QStringLiteral("五月工资条"));
     QCOMPARE(handOvers[0].caption, QStringLiteral("一车间"));
-    QCOMPARE(handOvers[0].height, TallWindowHeight(f.window.get()));
+    // The tall height is the window's with its frame (the conversion window's frame here).
+    const QMargins frame = FrameMargins(f.window.get());
+    QCOMPARE(handOvers[0].height + frame.top() + frame.bottom(), TallWindowHeight(f.window.get()));
     QCOMPARE(handOvers[0].batch, (QStringList{"3:张三:0", "5:王五:0"}));
     checkSummary(handOvers[0], QStringLiteral("共转换4条数据.其中2条数据无电子邮件地址，无法转换，"
                                               "实际转换2条数据用于发送。"));

@@ -2,12 +2,17 @@
 // rules and the footer kept in tail.txt.
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include "ConversionWindowFixture.h"
 #include "data/CodePage.h"
@@ -17,9 +22,20 @@
 #include "support/HttpTestServer.h"
 #include "widgets/PayslipPreview.h"
 #include "widgets/ScreenMetrics.h"
+#include "widgets/WebPreviewModule.h"
 
 namespace {
+QWebEngineView *webView(PayslipPreview *preview) {
+  return qobject_cast<QWebEngineView *>(preview->webView());
+}
+QWebEnginePage *webPage(PayslipPreview *preview) {
+  QWebEngineView *view = webView(preview);
+  if (!view) qWarning("no web view: %s", qPrintable(preview->fallbackReason()));
+  return view ? view->page() : nullptr;
+}
+
 QString pageHtml(QWebEnginePage *page) {
+  if (!page) return QStringLiteral("(no page)");
   QString html;
   bool done = false;
   page->toHtml([&](const QString &text) {
@@ -107,13 +123,13 @@ class TestConversionWindow : public QObject {
     ConversionWindowFixture f(SmallPayroll());
     QVERIFY(f.prepared);
     auto *preview = f.find<PayslipPreview>("WebBrowser1");
-    QSignalSpy loaded(preview, &QWebEngineView::loadFinished);
+    QSignalSpy loaded(preview, &PayslipPreview::loadFinished);
     f.show();
     const QString ad = ReadAdText();
     QCOMPARE(preview->document(), BuildHorizontalSlip(*f.excel, 3, 3, {}, 4, false, ad));
     QVERIFY(loaded.wait(20000));
     QVERIFY(loaded.first().first().toBool());
-    QVERIFY(pageHtml(preview->page()).contains(QStringLiteral("张三")));
+    QVERIFY(pageHtml(webPage(preview)).contains(QStringLiteral("张三")));
 
     f.find<QRadioButton>("RadioGroup1Vertical")->click();
     QCOMPARE(preview->document(), BuildVerticalSlip(*f.excel, 3, 3, {}, 4, false, ad));
@@ -136,7 +152,7 @@ class TestConversionWindow : public QObject {
     PayslipPreview preview;
     preview.resize(400, 300);
     preview.show();
-    QSignalSpy loaded(&preview, &QWebEngineView::loadFinished);
+    QSignalSpy loaded(&preview, &PayslipPreview::loadFinished);
     const QString remote = QStringLiteral(
                                "<img src=\"%1/x.png\"><link rel=\"stylesheet\" "
                                "href=\"%1/s.css\"><script>document.title='ran'"
@@ -144,17 +160,118 @@ class TestConversionWindow : public QObject {
                                .arg(http.baseUrl());
     preview.showDocument(remote);
     QVERIFY(loaded.wait(20000));
-    QVERIFY(pageHtml(preview.page()).contains(QStringLiteral("张三")));
+    QVERIFY(pageHtml(webPage(&preview)).contains(QStringLiteral("张三")));
     QCOMPARE(http.requests().size(), 0);
-    QVERIFY(preview.title() != QStringLiteral("ran"));
+    QVERIFY(webView(&preview)->title() != QStringLiteral("ran"));
 
     const QString large = QStringLiteral("<p>李四</p>") + QString(1600 * 1024, QLatin1Char(' '));
     loaded.clear();
     preview.showDocument(large);
     QVERIFY(loaded.wait(20000));
     QVERIFY(loaded.first().first().toBool());
-    QCOMPARE(preview.url().scheme(), QStringLiteral("file"));
-    QVERIFY(pageHtml(preview.page()).contains(QStringLiteral("李四")));
+    QCOMPARE(webView(&preview)->url().scheme(), QStringLiteral("file"));
+    QVERIFY(pageHtml(webPage(&preview)).contains(QStringLiteral("李四")));
+  }
+
+  // Cells keep their texts on one line and the page scrolls sideways, instead of a column
+  // squeezed to a character per line; the document itself is the builder's.
+  void previewGivesCellsTheirWidth() {
+    PayslipPreview preview;
+    preview.resize(240, 200);
+    preview.show();
+    QSignalSpy loaded(&preview, &PayslipPreview::loadFinished);
+    QString row;
+    for (int c = 0; c < 8; ++c) row += QStringLiteral("<td>基本工资%1</td>").arg(c);
+    const QString html =
+        QStringLiteral("<table border=1><tr>") + row + QStringLiteral("</tr></table>");
+    preview.showDocument(html);
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(preview.document(), html);
+    QWebEnginePage *page = webPage(&preview);
+    QVERIFY(page);
+    QVariant measured;
+    // The page's own scripts stay off; this runs in a world of its own.
+    const QString probe = QStringLiteral(
+        "(function(){var c=document.querySelector('td');"
+        "return [getComputedStyle(c).whiteSpace, c.offsetHeight, c.offsetWidth,"
+        "document.documentElement.scrollWidth, window.innerWidth];})()");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          measured = QVariant();
+          page->runJavaScript(probe, QWebEngineScript::ApplicationWorld,
+                              [&](const QVariant &v) { measured = v; });
+          return QTest::qWaitFor([&] { return measured.isValid(); }, 5000) &&
+                 measured.toList().value(0).toString() == QStringLiteral("nowrap");
+        }(),
+        10000);
+    const QVariantList m = measured.toList();
+    QVERIFY2(m.value(2).toInt() > 2 * m.value(1).toInt(), qPrintable(measured.toString()));
+    QVERIFY2(m.value(3).toInt() > m.value(4).toInt(), "the page scrolls sideways");
+  }
+
+  // Without its web engine (the module missing, or the engine refusing to start) the window
+  // opens all the same: the payslip as text, with a line saying why.
+  void previewFallsBackToText() {
+    SetWebPreviewModuleForTesting(QStringLiteral("/nonexistent/korvane-webpreview.so"));
+    {
+      ConversionWindowFixture f(SmallPayroll());
+      QVERIFY(f.prepared);
+      auto *preview = f.find<PayslipPreview>("WebBrowser1");
+      QSignalSpy loaded(preview, &PayslipPreview::loadFinished);
+      f.show();
+      QVERIFY(!loaded.isEmpty() || loaded.wait(5000));
+      QVERIFY(!preview->webView());
+      QVERIFY(!preview->fallbackReason().isEmpty());
+      auto *reason = preview->findChild<QLabel *>(QStringLiteral("PreviewFallbackReason"));
+      QVERIFY(reason->isVisible());
+      QVERIFY2(
+          reason->text().startsWith(QStringLiteral("网页预览无法启动，下面只显示工资条的文字（")),
+          qPrintable(reason->text()));
+      auto *text = preview->findChild<QPlainTextEdit *>(QStringLiteral("PreviewPlainText"));
+      QVERIFY(text->isVisible());
+      QVERIFY(text->toPlainText().contains(QStringLiteral("张三")));
+      f.action("ActionDown")->trigger();
+      QTRY_VERIFY(text->toPlainText().contains(QStringLiteral("李四")));
+      QCOMPARE(preview->document(),
+               BuildHorizontalSlip(*f.excel, 3, 4, {}, 4, false, ReadAdText()));
+    }
+    SetWebPreviewModuleForTesting(QString());
+  }
+
+  // Alt+S presses "群发工资条邮件&S" (a shortcut of its own beside the mnemonic made the key
+  // ambiguous, and then it did nothing).
+  void altSStartsTheCommand() {
+    ConversionWindowFixture f(SmallPayroll());
+    f.show();
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.edit("EditNameCol")->clear();
+    QLineEdit *subject = f.edit("LabeledEditEmailTitle");
+    subject->setFocus();
+    QTest::keyClick(subject, Qt::Key_S, Qt::AltModifier);
+    // A mnemonic clicks its button a moment later, as it shows the press.
+    QTRY_COMPARE(f.ui.messages(), QStringList{"请录入姓名所在列"});
+  }
+
+  // Esc during a conversion asks; Yes stops it, stores nothing and closes the window.
+  void escapeDuringAConversionAsks() {
+    ConversionWindowFixture f(SmallPayroll());
+    f.show();
+    f.ui.confirmAnswers = {true};
+    QTimer poke;
+    poke.setInterval(0);
+    connect(&poke, &QTimer::timeout, this, [&] {
+      if (!f.find<QProgressBar>("ProgressBar1")->isVisible()) return;
+      poke.stop();
+      QTest::keyClick(f.window.get(), Qt::Key_Escape);
+    });
+    poke.start();
+    f.action("ActionSend")->trigger();
+    QVERIFY(!poke.isActive());
+    QCOMPARE(f.ui.messages(), QStringList{"正在转换工资表，要停止转换并关闭窗口吗？"});
+    QVERIFY(f.ui.modalWindows().isEmpty());
+    QVERIFY(!f.window->isVisible());
+    QCOMPARE(BatchRows(), QStringList());
   }
 
   void navigation_data() {
@@ -242,9 +359,8 @@ class TestConversionWindow : public QObject {
     auto *memo = f.find<QPlainTextEdit>("Memo1");
     QCOMPARE(memo->toPlainText(), QString());  // created before the file was written
     memo->setPlainText(QStringLiteral("行政部"));
+    // Esc closes the window, as "关闭" does, and the footer is kept.
     QTest::keyClick(f.window.get(), Qt::Key_Escape);
-    QVERIFY(f.window->isVisible());
-    f.action("ActionClose")->trigger();
     QVERIFY(!f.window->isVisible());
     QVERIFY(tail.open(QIODevice::ReadOnly));
     QCOMPARE(tail.readAll(), QByteArray("\xD0\xD0\xD5\xFE\xB2\xBF\r\n"));  // 行政部 in GB18030

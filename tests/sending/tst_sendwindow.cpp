@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -15,12 +16,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include "SendFixture.h"
 #include "app/AppWindows.h"
 #include "app/Application.h"
 #include "app/UfrmMain.h"
 #include "data/Data.h"
+#include "sending/SendListModel.h"
 #include "sending/UfrmSend.h"
 #include "support/HttpTestServer.h"
 #include "support/ScriptedInteraction.h"
@@ -107,6 +110,9 @@ class TestSendWindow : public QObject {
   void staysLiveWhileAServerIsSilent();
   void closingWaitsForThePass();
   void previewRunsNoScriptAndLoadsNothing();
+  void typedCountsStayAsTyped();
+  void keepsItsWidth();
+  void stoppingIsVisible();
   void continueCommandOpensTheWindow();
 };
 
@@ -309,6 +315,80 @@ void TestSendWindow::sendsAndOffersTheRetry() {
   QCOMPARE(statusText(w.form.data()), QStringLiteral("本次选择了0条准备发送。"));
   QCOMPARE(w.get<QProgressBar>("ProgressBar1")->value(), 3);
   QCOMPARE(server.received().size(), 2);
+  // The failed row says so, with the server's reason beside it and in its tooltip; sent and
+  // unsent rows read as before.
+  QAbstractItemModel *rows = grid->model();
+  QCOMPARE(rows->headerData(SendListModel::SendError, Qt::Horizontal).toString(),
+           QStringLiteral("失败原因"));
+  QCOMPARE(rows->index(1, SendListModel::SendStatus).data().toString(), QStringLiteral("失败"));
+  QVERIFY(errorTexts().at(1).startsWith(QStringLiteral("550 5.1.1")));
+  QCOMPARE(rows->index(1, SendListModel::SendError).data().toString(), errorTexts().at(1));
+  QCOMPARE(rows->index(1, SendListModel::Name).data(Qt::ToolTipRole).toString(),
+           errorTexts().at(1));
+  for (int row : {0, 2}) {
+    QCOMPARE(rows->index(row, SendListModel::SendStatus).data().toString(), QString());
+    QCOMPARE(rows->index(row, SendListModel::SendError).data().toString(), QString());
+  }
+}
+
+// Typed counts stay as typed: completing them from the lists made "3" a pause of 30 seconds.
+void TestSendWindow::typedCountsStayAsTyped() {
+  Window w;
+  for (const char *name : {"ComboBoxSendCnt", "ComboBoxWait"}) {
+    auto *box = w.get<QComboBox>(name);
+    box->setFocus();
+    box->lineEdit()->clear();
+    QTest::keyClicks(box, QStringLiteral("3"));
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(box->currentText(), QStringLiteral("3"));
+  }
+}
+
+// A long subject with the name in it does not widen the window.
+void TestSendWindow::keepsItsWidth() {
+  addPayslips({"a@example.com"});
+  Exec(QStringLiteral("update payslip set f2='欧阳诸葛司马上官慕容长孙宇文'"));
+  Window w(
+      QStringLiteral("二〇二六年五月份全体员工工资条（含绩效奖金、加班费、夜班补贴、交通补贴及"
+                     "各项代扣代缴明细）"));
+  w.get<QCheckBox>("CheckBoxAddNameToEmailTitle")->setChecked(true);
+  QCoreApplication::processEvents();
+  QCOMPARE(w->width(), 784);
+  QVERIFY(w.get<QLabel>("LabelTitle")->toolTip().contains(QStringLiteral("欧阳诸葛")));
+}
+
+// "终止发送" is visible until the pass ends; Esc during a pass asks whether to stop.
+void TestSendWindow::stoppingIsVisible() {
+  SmtpTestServer silent;
+  SmtpTestServer::Options options;
+  options.silent = true;
+  QVERIFY(silent.start(options));
+  const int account = addAccount("静默", silent.host(), silent.port());
+  addPayslips({"a@example.com", "b@example.com"});
+  Window w;
+  auto *chooser = w.get<QComboBox>("wwDBComboBoxSMTPServer");
+  chooser->setCurrentIndex(chooser->findData(QString::number(account)));
+  w.get<QSpinBox>("EditInteval")->setValue(0);
+  w.clickSend();
+  QVERIFY(QTest::qWaitFor([&] { return w->isSending(); }, 5000));
+  const QString question = QStringLiteral("正在发送邮件，要终止发送吗？");
+  ui_->confirmAnswers = {false, true};
+  QTest::keyClick(w.form.data(), Qt::Key_Escape);  // No: the pass goes on
+  QCOMPARE(ui_->messages(), QStringList{question});
+  QVERIFY(w->isVisible());
+  QVERIFY(action(w.form.data(), "ActionStopSend")->isEnabled());
+  QTest::keyClick(w.form.data(), Qt::Key_Escape);  // Yes: stop after the current mail
+  const QString stopping = QStringLiteral("正在停止，当前邮件完成后停止……");
+  QCOMPARE(statusText(w.form.data()), stopping);
+  QTest::qWait(300);
+  QCOMPARE(statusText(w.form.data()), stopping);
+  QVERIFY(w->isSending());
+  silent.stop();
+  QVERIFY(w.waitForIdle());
+  QVERIFY(statusText(w.form.data()) != stopping);
+  QVERIFY(w->isVisible());  // asked to stop, not to close
+  QCOMPARE(ui_->messages().mid(1, 2), (QStringList{question, QStringLiteral("发送过程被中断")}));
+  QCOMPARE(sendStatuses(), (QList<bool>{false, false}));
 }
 
 void TestSendWindow::noAccountOpensTheEditor() {
@@ -430,13 +510,15 @@ void TestSendWindow::previewRunsNoScriptAndLoadsNothing() {
   Window w;
   auto *preview = w.get<PayslipPreview>("WebBrowser1");
   // Creation leaves the list on its last row; move to the first one.
-  QSignalSpy loaded(preview, &QWebEngineView::loadFinished);
+  QSignalSpy loaded(preview, &PayslipPreview::loadFinished);
   child<QAction>(w.form.data(), "NavigatorFirst")->trigger();
-  QVERIFY(QTest::qWaitFor([&] { return preview->title() == QStringLiteral("工资条"); }, 20000));
+  auto *view = qobject_cast<QWebEngineView *>(preview->webView());
+  QVERIFY2(view, qPrintable(preview->fallbackReason()));
+  QVERIFY(QTest::qWaitFor([&] { return view->title() == QStringLiteral("工资条"); }, 20000));
   QTest::qWait(300);
-  QCOMPARE(preview->title(), QStringLiteral("工资条"));
+  QCOMPARE(view->title(), QStringLiteral("工资条"));
   QString html;
-  preview->page()->toHtml([&](const QString &text) { html = text; });
+  view->page()->toHtml([&](const QString &text) { html = text; });
   QVERIFY(QTest::qWaitFor([&] { return !html.isEmpty(); }, 10000));
   QVERIFY(html.contains(QStringLiteral("甲的工资条")));
   QVERIFY(web.requests().isEmpty());

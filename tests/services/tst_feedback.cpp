@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include "app/Application.h"
 #include "data/Clock.h"
@@ -205,7 +206,14 @@ class TestFeedback : public QObject {
     ScriptedInteraction ui;
     Window w;
     w.memo->setPlainText(QStringLiteral("还在吗"));
+    // While the mail is on its way the status line says so; then the tip is back.
+    auto *status = w.form.findChild<QLabel *>(QStringLiteral("StatusPanel"));
+    const QString tip = status->text();
+    QString duringSend;
+    QTimer::singleShot(0, &w.form, [&] { duringSend = status->text(); });
     QTest::mouseClick(w.submit, Qt::LeftButton);
+    QCOMPARE(duringSend, QStringLiteral("正在发送……"));
+    QCOMPARE(status->text(), tip);
     QCOMPARE(ui.messages().size(), 1);
     QVERIFY2(ui.messages()[0].startsWith(QStringLiteral("提交失败！554 5.7.1 Message rejected")),
              qPrintable(ui.messages()[0]));

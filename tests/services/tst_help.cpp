@@ -139,6 +139,14 @@ class TestHelp : public QObject {
     QCOMPARE(ui.opened(), QList<QUrl>{HelpPageUrl(QStringLiteral("format.html"))});
     QCOMPARE(ui.shown.last().kind, ScriptedInteraction::Kind::External);  // after the message
     QVERIFY(QFile::exists(kHelpFolder + QStringLiteral("format.html")));
+
+    // No browser on this desktop: the message names the page's file.
+    ui.clear();
+    ui.externalOpenSucceeds = false;
+    window.findChild<QAction *>("ActionHelp")->trigger();
+    QCOMPARE(ui.messages(),
+             QStringList{QStringLiteral("系统中没有可以打开此文件的程序，请手动打开：") +
+                         HelpPageUrl().toLocalFile()});
     SetBackgroundStarter(nullptr);
   }
 };

@@ -75,6 +75,26 @@ class TestCellText : public QObject {
     QCOMPARE(currency, QStringLiteral("0,25"));
   }
 
+  // The locale's short date; under C/POSIX, the Chinese one rather than "2 Jan 2018".
+  void shortDateFollowsTheLocale_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("display");
+    QTest::newRow("C") << QLocale::c() << "2018/1/2";
+    QTest::newRow("Chinese") << QLocale(QLocale::Chinese, QLocale::China) << "2018/1/2";
+    QTest::newRow("English (US)") << QLocale(QLocale::English, QLocale::UnitedStates) << "1/2/18";
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "02.01.18";
+  }
+  void shortDateFollowsTheLocale() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, display);
+    QLocale::setDefault(locale);
+    const QString shown = text(CellValue::Type::Date, 43102.0, false, CellTextStyle::Display);
+    const QString neutral = text(CellValue::Type::Date, 43102.0, false, CellTextStyle::Neutral);
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QCOMPARE(shown, display);
+    QCOMPARE(neutral, QStringLiteral("2018-01-02"));
+  }
+
   void dates_data() {
     QTest::addColumn<double>("serial");
     QTest::addColumn<bool>("date1904");

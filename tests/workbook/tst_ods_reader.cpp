@@ -168,7 +168,11 @@ class TestOdsReader : public QObject {
                "table:style-name=\"ce2\" office:value-type=\"date\" "
                "office:date-value=\"2026-11-30T08:30:00.46\"")
         << "2026-11-30 08:30:00.5"
-        << QLocale().toString(QDate(2026, 11, 30), QLocale::ShortFormat) + " 8:30:00.5";
+        // The locale's short date; under C/POSIX the Chinese one.
+        << (QLocale().language() == QLocale::C ? QLocale(QLocale::Chinese, QLocale::China)
+                                               : QLocale())
+                   .toString(QDate(2026, 11, 30), QLocale::ShortFormat) +
+               " 8:30:00.5";
   }
   void fractionsOfASecondAsTheFormatShowsThem() {
     QFETCH(QByteArray, cell);
