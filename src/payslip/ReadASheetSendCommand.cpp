@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +14,8 @@
 #include "LayoutBounds.h"
 #include "MassIniTitle.h"
 #include "SheetConversion.h"
+#include "SlipOptionsIni.h"
+#include "SlipOptionsPanel.h"
 #include "UfrmReadASheetAndSendIt.h"
 #include "data/Data.h"
 #include "data/ProgramFolder.h"
@@ -68,6 +71,11 @@ void TFormReadASheetAndSendIt::sendPayslips() {
   if (!outside.isEmpty()) {
     message(outside);
     EditNameCol->setFocus();
+    return;
+  }
+  const QString slipProblem = slipOptions_->problem(AnExcel->usedLastColumn());
+  if (!slipProblem.isEmpty()) {
+    message(slipProblem);
     return;
   }
   // Until this window has converted its sheet, the table holds the batch of an earlier one: a
@@ -155,7 +163,8 @@ bool TFormReadASheetAndSendIt::convertSheet(int &rowsWithoutAddress) {
   rowsWithoutAddress = result.rowsWithoutAddress;
   // The batch's subject goes with it: a pass continued after a crash must not take an older one.
   QString errorText;
-  if (!WriteMassIniTitle(ProgramFolder(), LabeledEditEmailTitle->text(), errorText))
+  if (!WriteMassIniTitle(ProgramFolder(), LabeledEditEmailTitle->text(), errorText) ||
+      !SlipOptionsIni::write(ProgramFolder(), slipOptions_->options(), errorText))
     message(QStringLiteral("发生系统错误：") + errorText);
   invalidRows_ = result.invalidRows;
   return true;
@@ -182,8 +191,11 @@ void TFormReadASheetAndSendIt::setConverting(bool on) {
   converting_ = on;
   for (QAction *action : {ActionFirst, ActionUp, ActionDown, ActionEnd, ActionSend, ActionClose})
     action->setEnabled(!on);
-  for (QWidget *box : {static_cast<QWidget *>(EditFirstDataRowNumber),
-                       static_cast<QWidget *>(EditNameCol), static_cast<QWidget *>(Memo1)})
+  for (QWidget *box :
+       {static_cast<QWidget *>(EditFirstDataRowNumber), static_cast<QWidget *>(EditNameCol),
+        static_cast<QWidget *>(Memo1), static_cast<QWidget *>(slipOptions_),
+        static_cast<QWidget *>(slipOptions_->styleChoice()),
+        static_cast<QWidget *>(slipOptions_->mailTextEdit())})
     box->setEnabled(!on);
   if (on) {
     progressBar_->setRange(0, std::max(1, MaxRowNumber - FirstDataRowNumber + 1));

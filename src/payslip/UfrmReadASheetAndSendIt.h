@@ -15,6 +15,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
+class SlipOptionsPanel;
 class SpreadsheetInstance;
 struct ConversionOptions;
 
@@ -99,6 +100,7 @@ class TFormReadASheetAndSendIt : public QDialog {
   QRadioButton *horizontal_ = nullptr;
   QRadioButton *vertical_ = nullptr;
   QCheckBox *CheckBoxShowEmail = nullptr;
+  SlipOptionsPanel *slipOptions_ = nullptr;
   QLineEdit *LabeledEditEmailTitle = nullptr;
   PayslipPreview *WebBrowser1 = nullptr;
   QPlainTextEdit *Memo1 = nullptr;
