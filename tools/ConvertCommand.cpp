@@ -229,7 +229,7 @@ int RunConvertCommand(const QStringList &args) {
   QuitWorkbookApp(excel);
 
   WriteOut(ConversionSummaryText(result.rowCount, result.rowsWithoutAddress, result.invalidRows) +
-           QLatin1Char('\n'));
+           PdfPasswordSummaryText(result.rowsWithoutPassword) + QLatin1Char('\n'));
   WriteOut(findingsText(findings));
   if (options.timings) {
     std::fprintf(stderr, "read %.1f ms, analysis %.1f ms, build %.1f ms, store %.1f ms\n",

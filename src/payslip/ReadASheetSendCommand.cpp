@@ -167,6 +167,7 @@ bool TFormReadASheetAndSendIt::convertSheet(int &rowsWithoutAddress) {
       !SlipOptionsIni::write(ProgramFolder(), slipOptions_->options(), errorText))
     message(QStringLiteral("发生系统错误：") + errorText);
   invalidRows_ = result.invalidRows;
+  rowsWithoutPassword_ = result.rowsWithoutPassword;
   return true;
 }
 
@@ -174,7 +175,8 @@ bool TFormReadASheetAndSendIt::convertSheet(int &rowsWithoutAddress) {
 void TFormReadASheetAndSendIt::handOver(int rowsWithoutAddress, int keptBatch) {
   const QString summary = keptBatch < 0
                               ? ConversionSummaryText(MaxRowNumber - FirstDataRowNumber + 1,
-                                                      rowsWithoutAddress, invalidRows_)
+                                                      rowsWithoutAddress, invalidRows_) +
+                                    PdfPasswordSummaryText(rowsWithoutPassword_)
                               : QStringLiteral("接着上次状态发送，本批共") +
                                     QString::number(keptBatch) + QStringLiteral("条工资条。");
   auto *sendWindow = new TFormSend(this);

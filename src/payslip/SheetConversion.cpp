@@ -56,6 +56,12 @@ QString ConversionSummaryText(int rowCount, int rowsWithoutAddress, int invalidR
   return text;
 }
 
+QString PdfPasswordSummaryText(int rowsWithoutPassword) {
+  if (rowsWithoutPassword <= 0) return {};
+  return QStringLiteral("其中") + QString::number(rowsWithoutPassword) +
+         QStringLiteral("条数据无法生成PDF密码，不会发送。");
+}
+
 QString ColumnLetters(int column) {
   QString letters;
   for (int c = column; c > 0; c = (c - 1) / 26)

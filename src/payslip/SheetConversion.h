@@ -62,6 +62,8 @@ struct ConversionResult {
 // "共转换" + N + "条数据." and, when some rows had no address or no valid one, how many were
 // left out.
 QString ConversionSummaryText(int rowCount, int rowsWithoutAddress, int invalidRows = 0);
+// "其中N条数据无法生成PDF密码，不会发送。" after the summary of a PDF batch; empty for none.
+QString PdfPasswordSummaryText(int rowsWithoutPassword);
 
 // What the rows' address cells say, before anything is built or stored.
 struct SheetRecipients {

@@ -119,5 +119,6 @@ class TFormReadASheetAndSendIt : public QDialog {
   bool emailColumnEdited_ = false;  // the user typed in the e-mail column box
   int preparedFirstRow_ = 1;        // the first data row the summary counts from
   int invalidRows_ = 0;             // of the last conversion
+  int rowsWithoutPassword_ = 0;     // likewise
   QElapsedTimer lastPaint_;
 };

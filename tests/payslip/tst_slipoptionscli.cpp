@@ -245,6 +245,9 @@ class TestSlipOptionsCli : public QObject {
              qPrintable(refused.errText()));
     const CliRun run = folder.convert(Payroll30Path(), options + QStringList{"--accept-warnings"});
     QVERIFY2(run.status == 0, qPrintable(run.errText()));
+    QVERIFY2(
+        run.outText().contains(QStringLiteral("用于发送。其中1条数据无法生成PDF密码，不会发送。")),
+        qPrintable(run.outText()));
     QCOMPARE(folder.column(QStringLiteral("select f2 from payslip order by payslip_id")),
              (QStringList{"张伟", "王芳", "刘洋", "陈静"}));
     QCOMPARE(folder.column(QStringLiteral("select count(*) from payslip_pdf p join payslip s on "
