@@ -99,3 +99,12 @@ void SetStoredPdfMail(MimeMessage &message, const StoredPdfMail &mail) {
   message.Attachments = {
       MimeAttachment{PdfFileName(message.Subject), QByteArrayLiteral("application/pdf"), mail.pdf}};
 }
+
+bool UseStoredPdfMail(DbConnection &connection, qint64 payslipId, MimeMessage &message,
+                      QString &errorText) {
+  StoredPdfMail mail;
+  bool found = false;
+  if (!PdfStore(connection).find(payslipId, found, mail, errorText)) return false;
+  if (found) SetStoredPdfMail(message, mail);
+  return true;
+}

@@ -42,3 +42,7 @@ class PdfStore {
 QString PdfFileName(const QString &subject);
 // Sets the message's body (HTML, UTF-8) and its one attachment, named after its subject.
 void SetStoredPdfMail(MimeMessage &message, const StoredPdfMail &mail);
+// The payslip's stored PDF mail into the message when it has one (the message set with its
+// subject); the message as it is otherwise. False with the database's error.
+bool UseStoredPdfMail(DbConnection &connection, qint64 payslipId, MimeMessage &message,
+                      QString &errorText);

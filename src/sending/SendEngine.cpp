@@ -209,14 +209,11 @@ void SendEngine::sendRow() {
   message_.Body << row.htmlStr;
   message_.Attachments.clear();
   // A batch converted with PDFs sends each payslip as the PDF mail built then.
-  StoredPdfMail pdfMail;
-  bool asPdf = false;
   QString pdfError;
-  if (!PdfStore(query_.connection()).find(row.payslipId, asPdf, pdfMail, pdfError)) {
+  if (!UseStoredPdfMail(query_.connection(), row.payslipId, message_, pdfError)) {
     mailDone(false, pdfError);
     return;
   }
-  if (asPdf) SetStoredPdfMail(message_, pdfMail);
   busy_ = true;
   QPointer<SendEngine> self(this);
   transport_.send(message_, account, [self](bool sent, const QString &errorText) {

@@ -258,10 +258,17 @@ class TestSlipOptionsCli : public QObject {
     QCOMPARE(stored.password.column, kIdColumn);
     QCOMPARE(stored.password.lastCharacters, 6);
 
+    // The test mail of a PDF batch carries the PDF too.
+    const CliRun test = RunCli({"send", "--folder", folder.path(), "--account", "1", "--test-to",
+                                "hr@example.com", "--subject", "2026年11月工资条"});
+    QVERIFY2(test.status == 0, qPrintable(test.errText() + test.outText()));
+    QCOMPARE(server.received().size(), 1);
+    QVERIFY(server.rawMessage(server.received().first()).contains("application/pdf"));
+
     const CliRun send = RunCli({"send", "--folder", folder.path(), "--account", "1", "--interval",
                                 "0", "--subject", "2026年11月工资条", "--accept-warnings"});
     QVERIFY2(send.status == 0, qPrintable(send.errText() + send.outText()));
-    const QList<QJsonObject> received = server.received();
+    const QList<QJsonObject> received = server.received().mid(1);
     QCOMPARE(received.size(), 4);
     QCOMPARE(received.first().value("rcpt_tos").toArray().first().toString(),
              QStringLiteral("zhangwei@example.com"));
