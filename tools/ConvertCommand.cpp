@@ -7,12 +7,15 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
 #include "CommandLine.h"
+#include "SlipOptionArgs.h"
 #include "data/Data.h"
 #include "payslip/AdText.h"
 #include "payslip/FooterFile.h"
 #include "payslip/LayoutBounds.h"
+#include "payslip/MailText.h"
 #include "payslip/MassIniTitle.h"
 #include "payslip/SheetConversion.h"
+#include "payslip/SlipOptionsIni.h"
 #include "workbook/RowAddress.h"
 #include "workbook/SheetLayout.h"
 #include "workbook/WorkbookAccess.h"
@@ -33,6 +36,7 @@ struct ConvertOptions {
   QString subject;
   bool allowLarge = false;
   bool timings = false;
+  SlipOptions slip;
 };
 
 bool parseOptions(const QStringList &args, ConvertOptions &options, int &status) {
@@ -64,6 +68,7 @@ bool parseOptions(const QStringList &args, ConvertOptions &options, int &status)
                QStringLiteral("convert even when a payslip is larger than 2 MB"));
   line.addFlag(QStringLiteral("timings"),
                QStringLiteral("print the time of read, analysis, build and store on stderr"));
+  AddSlipOptionArgs(line);
   if (!line.parse(args, 1, 1, status)) return false;
   if (!line.intValue(QStringLiteral("sheet"), 1, options.sheet, status) ||
       !line.intValue(QStringLiteral("first-data-row"), 1, options.firstDataRow, status) ||
@@ -80,7 +85,7 @@ bool parseOptions(const QStringList &args, ConvertOptions &options, int &status)
   options.allowLarge = line.isSet(QStringLiteral("allow-large"));
   options.acceptWarnings = line.isSet(QStringLiteral("accept-warnings"));
   options.timings = line.isSet(QStringLiteral("timings"));
-  return true;
+  return ReadSlipOptionArgs(line, options.slip, status);
 }
 
 bool readFooter(const ConvertOptions &options, QStringList &lines, QString &errorText) {
@@ -175,6 +180,18 @@ int RunConvertCommand(const QStringList &args) {
   conversionOptions.showEmail = options.showEmail;
   conversionOptions.footerLines = footer;
   conversionOptions.adText = ReadAdText(options.folder);
+  const QString slipProblem = SlipOptionColumnProblem(options.slip, excel->usedLastColumn());
+  if (!slipProblem.isEmpty()) return Fail(slipProblem);
+  conversionOptions.slip = options.slip;
+  if (!options.slip.mailText.isEmpty()) {
+    const QStringList unknown =
+        MailTextTemplate(options.slip.mailText, *excel, conversionOptions.FirstDataRowNumber)
+            .unknownFields();
+    if (!unknown.isEmpty())
+      std::fprintf(stderr, "%s\n",
+                   qPrintable(QStringLiteral("邮件正文中的字段在表头中找不到，将原样保留：") +
+                              unknown.join(QStringLiteral("、"))));
+  }
 
   DbConnection connection;
   if (!OpenPayslipDatabase(connection, options.folder, errorText))
@@ -206,11 +223,13 @@ int RunConvertCommand(const QStringList &args) {
   const QString subject = options.subjectSet ? options.subject : layout.MailTitle;
   if (!WriteMassIniTitle(options.folder, subject, errorText))
     return Fail(QStringLiteral("cannot write Mass.ini: ") + errorText);
+  if (!SlipOptionsIni::write(options.folder, options.slip, errorText))
+    return Fail(QStringLiteral("cannot write Mass.ini: ") + errorText);
   CloseWorkbook(excel.get());
   QuitWorkbookApp(excel);
 
   WriteOut(ConversionSummaryText(result.rowCount, result.rowsWithoutAddress, result.invalidRows) +
-           QLatin1Char('\n'));
+           PdfPasswordSummaryText(result.rowsWithoutPassword) + QLatin1Char('\n'));
   WriteOut(findingsText(findings));
   if (options.timings) {
     std::fprintf(stderr, "read %.1f ms, analysis %.1f ms, build %.1f ms, store %.1f ms\n",

@@ -12,6 +12,7 @@
 #include "sending/MailTransport.h"
 #include "sending/MassIni.h"
 #include "sending/PayslipList.h"
+#include "sending/PdfStore.h"
 #include "sending/SendEngine.h"
 #include "sending/SendOptions.h"
 #include "sending/SendPacer.h"
@@ -70,6 +71,8 @@ int testMail(DbQuery &query, const PayslipList &list, const SendOptions &options
     return Fail(error);
   MimeMessage message;
   PrepareTestMail(message, list.row(index), options, account.emailAddress, address);
+  if (!UseStoredPdfMail(query.connection(), list.row(index).payslipId, message, error))
+    return Fail(error);
   bool sent = false;
   DirectMailTransport transport;
   transport.send(message, account, [&](bool ok, const QString &errorText) {

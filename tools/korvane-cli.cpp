@@ -1,10 +1,13 @@
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "CliCommands.h"
 #include "CliOutput.h"
+#include "SlipOptionArgs.h"
 
 namespace {
 const char kUsage[] =
@@ -28,13 +31,27 @@ const char kUsage[] =
     "                               the first unsent payslip as a test mail to ADDRESS\n"
     "  convert FILE [--folder DIR] [--sheet N] [--first-data-row F] [--name-col C] [--vertical]\n"
     "         [--email-col N] [--show-email] [--footer FILE] [--subject TEXT]\n"
-    "         [--accept-warnings]   a worksheet into the batch\n"
+    "         [--accept-warnings] [--style clear] [--hide-empty] [--mask-col N]...\n"
+    "         [--mail-text FILE] [--pdf (--pdf-password-col N [--pdf-password-last N]\n"
+    "         | --pdf-password-stdin)]   a worksheet into the batch\n"
     "  check --folder DIR           the check before sending of the stored batch\n"
     "  folder [--create-database]   the program folder (the default of --folder)\n";
 }  // namespace
 
 int main(int argc, char *argv[]) {
-  QCoreApplication app(argc, argv);
+  // PDFs are laid out with Qt's fonts, which need a QGuiApplication; every other command keeps
+  // a QCoreApplication and runs where no display library could be loaded.
+  QStringList raw;
+  for (int i = 1; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+  std::unique_ptr<QCoreApplication> app;
+  if (ArgsRenderPdf(raw)) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  } else {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  }
   QStringList args = QCoreApplication::arguments().mid(1);
   const std::map<QString, std::function<int(const QStringList &)>> commands = {
       {QStringLiteral("scramble"), RunScrambleCommand},

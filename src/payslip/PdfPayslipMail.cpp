@@ -2,14 +2,9 @@
 
 #include "PayslipPdf.h"
 #include "sending/MimeMessage.h"
+#include "sending/PdfStore.h"
 
-QString PdfAttachmentName(const QString &subject) {
-  QString name;
-  for (QChar c : subject.trimmed())
-    name += (c.unicode() < 32 || QStringLiteral("\\/:*?\"<>|").contains(c)) ? QLatin1Char('_') : c;
-  if (name.isEmpty()) name = QStringLiteral("工资条");
-  return name + QStringLiteral(".pdf");
-}
+QString PdfAttachmentName(const QString &subject) { return PdfFileName(subject); }
 
 QString PdfMailBody(const QString &mailTextHtml, const QString &passwordHint) {
   const QString text =

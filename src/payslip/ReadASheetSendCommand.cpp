@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +14,8 @@
 #include "LayoutBounds.h"
 #include "MassIniTitle.h"
 #include "SheetConversion.h"
+#include "SlipOptionsIni.h"
+#include "SlipOptionsPanel.h"
 #include "UfrmReadASheetAndSendIt.h"
 #include "data/Data.h"
 #include "data/ProgramFolder.h"
@@ -68,6 +71,11 @@ void TFormReadASheetAndSendIt::sendPayslips() {
   if (!outside.isEmpty()) {
     message(outside);
     EditNameCol->setFocus();
+    return;
+  }
+  const QString slipProblem = slipOptions_->problem(AnExcel->usedLastColumn());
+  if (!slipProblem.isEmpty()) {
+    message(slipProblem);
     return;
   }
   // Until this window has converted its sheet, the table holds the batch of an earlier one: a
@@ -164,9 +172,11 @@ bool TFormReadASheetAndSendIt::convertSheet(int &rowsWithoutAddress) {
   rowsWithoutAddress = result.rowsWithoutAddress;
   // The batch's subject goes with it: a pass continued after a crash must not take an older one.
   QString errorText;
-  if (!WriteMassIniTitle(ProgramFolder(), LabeledEditEmailTitle->text(), errorText))
+  if (!WriteMassIniTitle(ProgramFolder(), LabeledEditEmailTitle->text(), errorText) ||
+      !SlipOptionsIni::write(ProgramFolder(), slipOptions_->options(), errorText))
     message(QStringLiteral("发生系统错误：") + errorText);
   invalidRows_ = result.invalidRows;
+  rowsWithoutPassword_ = result.rowsWithoutPassword;
   return true;
 }
 
@@ -174,7 +184,8 @@ bool TFormReadASheetAndSendIt::convertSheet(int &rowsWithoutAddress) {
 void TFormReadASheetAndSendIt::handOver(int rowsWithoutAddress, int keptBatch) {
   const QString summary = keptBatch < 0
                               ? ConversionSummaryText(MaxRowNumber - FirstDataRowNumber + 1,
-                                                      rowsWithoutAddress, invalidRows_)
+                                                      rowsWithoutAddress, invalidRows_) +
+                                    PdfPasswordSummaryText(rowsWithoutPassword_)
                               : QStringLiteral("接着上次状态发送，本批共") +
                                     QString::number(keptBatch) + QStringLiteral("条工资条。");
   auto *sendWindow = new TFormSend(this);
@@ -191,8 +202,11 @@ void TFormReadASheetAndSendIt::setConverting(bool on) {
   converting_ = on;
   for (QAction *action : {ActionFirst, ActionUp, ActionDown, ActionEnd, ActionSend, ActionClose})
     action->setEnabled(!on);
-  for (QWidget *box : {static_cast<QWidget *>(EditFirstDataRowNumber),
-                       static_cast<QWidget *>(EditNameCol), static_cast<QWidget *>(Memo1)})
+  for (QWidget *box :
+       {static_cast<QWidget *>(EditFirstDataRowNumber), static_cast<QWidget *>(EditNameCol),
+        static_cast<QWidget *>(Memo1), static_cast<QWidget *>(slipOptions_),
+        static_cast<QWidget *>(slipOptions_->styleChoice()),
+        static_cast<QWidget *>(slipOptions_->mailTextEdit())})
     box->setEnabled(!on);
   if (on) {
     progressBar_->setRange(0, std::max(1, MaxRowNumber - FirstDataRowNumber + 1));

@@ -6,11 +6,13 @@
 #include <algorithm>
 
 #include "LayoutBounds.h"
-#include "PayslipBuilder.h"
+#include "PayslipPdf.h"
+#include "SlipDocument.h"
 #include "data/DbConnection.h"
 #include "data/TextWidth.h"
 #include "sending/BatchCheckStore.h"
 #include "sending/MailAddress.h"
+#include "sending/PdfStore.h"
 #include "workbook/RowAddress.h"
 #include "workbook/SpreadsheetInstance.h"
 
@@ -54,6 +56,12 @@ QString ConversionSummaryText(int rowCount, int rowsWithoutAddress, int invalidR
   return text;
 }
 
+QString PdfPasswordSummaryText(int rowsWithoutPassword) {
+  if (rowsWithoutPassword <= 0) return {};
+  return QStringLiteral("其中") + QString::number(rowsWithoutPassword) +
+         QStringLiteral("条数据无法生成PDF密码，不会发送。");
+}
+
 QString ColumnLetters(int column) {
   QString letters;
   for (int c = column; c > 0; c = (c - 1) / 26)
@@ -78,18 +86,21 @@ SheetConversion::SheetConversion(const SpreadsheetInstance &sheet, ConversionOpt
       options_(std::move(options)),
       connection_(connection),
       query_(connection),
-      insert_(query_) {}
+      insert_(query_),
+      mailBuilder_(sheet, options_.FirstDataRowNumber, options_.slip) {}
 
 QString BuildPayslipDocument(const SpreadsheetInstance &sheet, const ConversionOptions &o,
                              int row) {
-  return o.vertical ? BuildVerticalSlip(sheet, o.FirstDataRowNumber, row, o.footerLines,
-                                        o.EmailColumnNumber, o.showEmail, o.adText)
-                    : BuildHorizontalSlip(sheet, o.FirstDataRowNumber, row, o.footerLines,
-                                          o.EmailColumnNumber, o.showEmail, o.adText);
+  return BuildSlipDocument(sheet, o.FirstDataRowNumber, row, o.footerLines, o.EmailColumnNumber,
+                           o.showEmail, o.adText, o.vertical, o.slip.format);
 }
 
 QString SheetConversion::buildDocument(int row) const {
   return BuildPayslipDocument(sheet_, options_, row);
+}
+
+QString SheetConversion::storedDocument(int row) const {
+  return mailBuilder_.storedDocument(buildDocument(row), row);
 }
 
 const SheetRecipients &SheetConversion::recipients() {
@@ -120,6 +131,13 @@ const SheetRecipients &SheetConversion::recipients() {
       found.findings.append({FindingKind::AddressOutsideColumn, row, r.name,
                              AddressOutsideColumnText(o.EmailColumnNumber, cell.column)});
     }
+    // Without its password the PDF cannot be made: the row is not sent.
+    const QString passwordProblem = mailBuilder_.passwordProblem(row);
+    if (!passwordProblem.isEmpty()) {
+      ++found.rowsWithoutPassword;
+      found.findings.append({FindingKind::NoPdfPassword, row, r.name, passwordProblem});
+      continue;
+    }
     found.recipients << r;
   }
   // The first address cell fixed the column: a manager's column left of the employee's must
@@ -144,7 +162,7 @@ bool SheetConversion::check(QList<BatchFinding> &findings, QString &errorText) {
 qsizetype SheetConversion::firstPayslipBytes() const {
   if (!FirstDataRowOutOfRange(options_.FirstDataRowNumber, options_.MaxRowNumber).isEmpty())
     return 0;
-  return buildDocument(options_.FirstDataRowNumber).toUtf8().size();
+  return storedDocument(options_.FirstDataRowNumber).toUtf8().size();
 }
 
 bool SheetConversion::run(const ConversionProgress &progress, ConversionResult &result) {
@@ -167,6 +185,14 @@ bool SheetConversion::convert(bool replace, const ConversionProgress &progress,
     result.errorText = outside;
     return false;
   }
+  if (options_.slip.pdf) {
+    const QString problem = PdfRenderingProblem();
+    if (!problem.isEmpty()) {
+      result.refused = true;
+      result.errorText = problem;
+      return false;
+    }
+  }
 
   QString errorText;
   if (!connection_.ensureOpen(errorText)) {
@@ -185,7 +211,9 @@ bool SheetConversion::convert(bool replace, const ConversionProgress &progress,
     result.storedRows = 0;
     return false;
   };
-  if (replace && !query_.exec(QStringLiteral("delete from payslip"), errorText)) {
+  PdfStore pdfStore(connection_);
+  if (replace && (!query_.exec(QStringLiteral("delete from payslip"), errorText) ||
+                  !pdfStore.clear(errorText))) {
     result.emptyingFailed = true;
     result.errorText = errorText;
     return rollBack();
@@ -228,6 +256,8 @@ bool SheetConversion::storeRows(const ConversionProgress &progress, ConversionRe
   result.buildNs += clock.nsecsElapsed();
   result.rowsWithoutAddress = found.rowsWithoutAddress;
   result.invalidRows = found.invalidRows;
+  result.rowsWithoutPassword = found.rowsWithoutPassword;
+  PdfStore pdfStore(connection_);
   qsizetype next = 0;  // the next recipient, in row order
   for (int row = options_.FirstDataRowNumber; row <= options_.MaxRowNumber; ++row) {
     report(ConversionStep::Parsing, row, QString());
@@ -237,11 +267,16 @@ bool SheetConversion::storeRows(const ConversionProgress &progress, ConversionRe
     report(ConversionStep::Converting, row, address);
     clock.start();
     const QString document = buildDocument(row);
+    StoredPdfMail pdfMail;
+    const bool built =
+        !options_.slip.pdf || mailBuilder_.pdfMail(document, row, pdfMail, errorText);
     result.buildNs += clock.nsecsElapsed();
     report(ConversionStep::Storing, row, address);
     clock.start();
-    const bool stored =
-        insert_.save(sheet_, row, options_.NameColumnNumber, address, document, errorText);
+    const bool stored = built &&
+                        insert_.save(sheet_, row, options_.NameColumnNumber, address,
+                                     mailBuilder_.storedDocument(document, row), errorText) &&
+                        (!options_.slip.pdf || pdfStore.saveForLastPayslip(pdfMail, errorText));
     result.storeNs += clock.nsecsElapsed();
     if (!stored) {
       result.failedRow = row;

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "PaySlipInsert.h"
+#include "SlipMailBuilder.h"
+#include "SlipOptions.h"
 #include "data/DbQuery.h"
 #include "sending/BatchCheck.h"
 
@@ -25,9 +27,11 @@ struct ConversionOptions {
   bool showEmail = false;
   QStringList footerLines;
   QString adText;  // the advertisement block (ReadAdText), read once for the whole batch
+  // Style, content options, mail text and PDF attachment; the defaults change nothing.
+  SlipOptions slip;
 };
 
-// The payslip document of a row, by the builder of the chosen orientation.
+// The payslip document of a row, by the builder of the chosen orientation and style.
 QString BuildPayslipDocument(const SpreadsheetInstance &sheet, const ConversionOptions &options,
                              int row);
 
@@ -41,9 +45,10 @@ using ConversionProgress =
     std::function<void(ConversionStep step, int row, const QString &address)>;
 
 struct ConversionResult {
-  int rowCount = 0;            // N: the rows from the first data row to the last
-  int rowsWithoutAddress = 0;  // K
-  int invalidRows = 0;         // rows whose address cell holds no single valid address
+  int rowCount = 0;             // N: the rows from the first data row to the last
+  int rowsWithoutAddress = 0;   // K
+  int invalidRows = 0;          // rows whose address cell holds no single valid address
+  int rowsWithoutPassword = 0;  // left out: their PDF could not be encrypted
   int storedRows = 0;
   int failedRow = 0;            // the row that could not be stored, 0 when none
   bool refused = false;         // the layout or the batch check refused it; nothing was changed
@@ -57,6 +62,8 @@ struct ConversionResult {
 // "共转换" + N + "条数据." and, when some rows had no address or no valid one, how many were
 // left out.
 QString ConversionSummaryText(int rowCount, int rowsWithoutAddress, int invalidRows = 0);
+// "其中N条数据无法生成PDF密码，不会发送。" after the summary of a PDF batch; empty for none.
+QString PdfPasswordSummaryText(int rowsWithoutPassword);
 
 // What the rows' address cells say, before anything is built or stored.
 struct SheetRecipients {
@@ -66,6 +73,7 @@ struct SheetRecipients {
   QList<BatchFinding> findings;
   int rowsWithoutAddress = 0;
   int invalidRows = 0;
+  int rowsWithoutPassword = 0;
 };
 
 // A payslip larger than this is almost always a stray value far outside the table, which
@@ -93,6 +101,8 @@ class SheetConversion {
 
   // The payslip document of a row, by the builder of the chosen orientation.
   QString buildDocument(int row) const;
+  // The row's html_str: the document, with the mail text above it when it travels inline.
+  QString storedDocument(int row) const;
   // The size in UTF-8 bytes of the first data row's payslip, as it would be stored and mailed;
   // 0 when there is no data row.
   qsizetype firstPayslipBytes() const;
@@ -124,5 +134,6 @@ class SheetConversion {
   DbConnection &connection_;
   DbQuery query_;
   PaySlipInsert insert_;
+  SlipMailBuilder mailBuilder_;
   std::optional<SheetRecipients> recipients_;
 };

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +26,10 @@
 #include "LayoutBounds.h"
 #include "PaySlipInsert.h"
 #include "SheetConversion.h"
+#include "SlipContent.h"
+#include "SlipMailBuilder.h"
+#include "SlipOptionsIni.h"
+#include "SlipOptionsPanel.h"
 #include "data/Data.h"
 #include "data/ProgramFolder.h"
 #include "sending/MailAddress.h"
@@ -159,12 +164,22 @@ QWidget *TFormReadASheetAndSendIt::buildStyleGroup() {
   LabeledEditEmailTitle = new QLineEdit(group);
   LabeledEditEmailTitle->setObjectName(QStringLiteral("LabeledEditEmailTitle"));
 
-  auto *row = new QHBoxLayout(group);
+  slipOptions_ = new SlipOptionsPanel(group);
+  connect(slipOptions_, &SlipOptionsPanel::changed, this,
+          &TFormReadASheetAndSendIt::RefreshPreview);
+
+  auto *row = new QHBoxLayout;
+  row->addWidget(new QLabel(QStringLiteral("工资条样式："), group));
+  row->addWidget(slipOptions_->styleChoice());
   row->addWidget(orientation);
   row->addWidget(CheckBoxShowEmail);
   row->addSpacing(12);
   row->addWidget(new QLabel(QStringLiteral("邮件标题"), group));
   row->addWidget(LabeledEditEmailTitle, 1);
+  auto *rows = new QVBoxLayout(group);
+  rows->setSpacing(2);
+  rows->addLayout(row);
+  rows->addWidget(slipOptions_);
   return group;
 }
 
@@ -177,6 +192,8 @@ void TFormReadASheetAndSendIt::buildContent() {
   tools->setObjectName(QStringLiteral("ToolBar1"));
   tools->addActions({ActionFirst, ActionUp, ActionDown, ActionEnd});
 
+  // The style group makes the payslip options, whose mail text goes beside the footer.
+  QWidget *styleGroup = buildStyleGroup();
   auto *previewGroup = new QGroupBox(QStringLiteral("工资条预览"), this);
   previewGroup->setObjectName(QStringLiteral("GroupBoxPreview"));
   WebBrowser1 = new PayslipPreview(previewGroup);
@@ -193,6 +210,10 @@ void TFormReadASheetAndSendIt::buildContent() {
   auto *footerRow = new QHBoxLayout;
   footerRow->addWidget(new QLabel(QStringLiteral("邮件落款"), this), 0, Qt::AlignTop);
   footerRow->addWidget(Memo1, 1);
+  QPlainTextEdit *mailText = slipOptions_->mailTextEdit();
+  mailText->setFixedHeight(72);
+  footerRow->addWidget(new QLabel(QStringLiteral("邮件正文"), this), 0, Qt::AlignTop);
+  footerRow->addWidget(mailText, 1);
 
   bottomPanel_ = new QWidget(this);
   bottomPanel_->setObjectName(QStringLiteral("PanelBottom"));
@@ -232,7 +253,7 @@ void TFormReadASheetAndSendIt::buildContent() {
   layout->setMenuBar(menu);
   layout->setContentsMargins(6, 0, 6, 0);
   layout->addWidget(buildAnalysisGroup());
-  layout->addWidget(buildStyleGroup());
+  layout->addWidget(styleGroup);
   layout->addWidget(tools);
   layout->addWidget(previewGroup, 1);
   layout->addLayout(footerRow);
@@ -258,6 +279,8 @@ bool TFormReadASheetAndSendIt::PrePareSend(SpreadsheetInstance &AnSalaryExcel,
   CurrentRowNumber = FirstDataRowNumber;
   SalaryFileName = SalaryFileName_;
   LabeledEditEmailTitle->setText(ProposedMailTitle(AnSalaryExcel, SalaryFileName_));
+  slipOptions_->setOptions(SlipOptionsIni::read(ProgramFolder()),
+                           SuggestMaskColumns(AnSalaryExcel, FirstDataRowNumber_, EmailCol));
 
   // The batch is emptied by the conversion itself, in the transaction that stores the new one.
   bool result = true;
@@ -329,12 +352,17 @@ ConversionOptions TFormReadASheetAndSendIt::conversionOptions() const {
   o.showEmail = CheckBoxShowEmail->isChecked();
   o.footerLines = footerLines();
   o.adText = ReadAdText();
+  o.slip = slipOptions_->options();
   return o;
 }
 
 void TFormReadASheetAndSendIt::RefreshPreview() {
   if (!AnExcel) return;
-  WebBrowser1->showDocument(BuildPayslipDocument(*AnExcel, conversionOptions(), CurrentRowNumber));
+  const ConversionOptions o = conversionOptions();
+  // As the batch will hold it: the chosen style, with the mail text above an inline payslip.
+  const SlipMailBuilder mail(*AnExcel, o.FirstDataRowNumber, o.slip);
+  WebBrowser1->showDocument(
+      mail.storedDocument(BuildPayslipDocument(*AnExcel, o, CurrentRowNumber), CurrentRowNumber));
 }
 
 void TFormReadASheetAndSendIt::ShowProgress(const QString &text) {

@@ -15,6 +15,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
+class SlipOptionsPanel;
 class SpreadsheetInstance;
 struct ConversionOptions;
 
@@ -100,6 +101,7 @@ class TFormReadASheetAndSendIt : public QDialog {
   QRadioButton *horizontal_ = nullptr;
   QRadioButton *vertical_ = nullptr;
   QCheckBox *CheckBoxShowEmail = nullptr;
+  SlipOptionsPanel *slipOptions_ = nullptr;
   QLineEdit *LabeledEditEmailTitle = nullptr;
   PayslipPreview *WebBrowser1 = nullptr;
   QPlainTextEdit *Memo1 = nullptr;
@@ -120,5 +122,6 @@ class TFormReadASheetAndSendIt : public QDialog {
   bool emailColumnEdited_ = false;  // the user typed in the e-mail column box
   int preparedFirstRow_ = 1;        // the first data row the summary counts from
   int invalidRows_ = 0;             // of the last conversion
+  int rowsWithoutPassword_ = 0;     // likewise
   QElapsedTimer lastPaint_;
 };

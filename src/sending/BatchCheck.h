@@ -24,6 +24,7 @@ enum class FindingKind {
   EmptyName = 6,
   AddressChanged = 7,        // the name had another address in the archive
   AddressOfAnotherName = 8,  // the archive has the address under another name
+  NoPdfPassword = 9,         // the row's PDF has no password: the row is left out of the batch
 };
 
 struct BatchFinding {

@@ -6,6 +6,7 @@
 #include "MailAddress.h"
 #include "MailTransport.h"
 #include "PayslipList.h"
+#include "PdfStore.h"
 #include "SendPacer.h"
 #include "SendPassLock.h"
 #include "SendRecord.h"
@@ -206,6 +207,13 @@ void SendEngine::sendRow() {
   message_.setRecipientsText(recipient);
   message_.Body.clear();
   message_.Body << row.htmlStr;
+  message_.Attachments.clear();
+  // A batch converted with PDFs sends each payslip as the PDF mail built then.
+  QString pdfError;
+  if (!UseStoredPdfMail(query_.connection(), row.payslipId, message_, pdfError)) {
+    mailDone(false, pdfError);
+    return;
+  }
   busy_ = true;
   QPointer<SendEngine> self(this);
   transport_.send(message_, account, [self](bool sent, const QString &errorText) {

@@ -10,6 +10,7 @@
 #include "MailAddress.h"
 #include "MailTransport.h"
 #include "MapCombo.h"
+#include "PdfStore.h"
 #include "SendOptions.h"
 #include "TestMail.h"
 #include "UfrmSend.h"
@@ -73,6 +74,13 @@ void TFormSend::sendTestMail() {
 
   MimeMessage message;
   PrepareTestMail(message, list_.row(index), options, account.emailAddress, address);
+  // A PDF batch is tried as it will go out: with its encrypted attachment.
+  QString pdfError;
+  if (!UseStoredPdfMail(DataModule1->ADOConnectionAccess, list_.row(index).payslipId, message,
+                        pdfError)) {
+    ui.showMessage(TestMailResultText(false, address, pdfError));
+    return;
+  }
   testMailBusy_ = true;
   ActionSend->setEnabled(false);
   QApplication::setOverrideCursor(Qt::BusyCursor);
