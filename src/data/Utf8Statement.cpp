@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include <QSqlDriver>
-#include <QVariant>
 #include <QSqlError>
+#include <QVariant>
 
 #include "DbConnection.h"
 
