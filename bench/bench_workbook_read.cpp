@@ -1,13 +1,15 @@
 // Reads realistic payroll workbooks (10,000 and 50,000 rows × 30 columns, .xlsx and .xls, and
 // the same payroll exported as CSV, HTML and XML Spreadsheet 2003) the way the import and the
 // payslip builders do: open, then every cell's text and merge state of the sheet. Prints wall
-// time, cells per second and peak memory, side by side with openpyxl (.xlsx), xlrd (.xls,
-// formatting_info on) and the floor of each format: a bare unzip + expat scan, a bare read of
+// time, cells per second and peak memory, side by side with `korvane-cli cells` and openpyxl
+// (.xlsx), xlrd (.xls, formatting_info on) and the floor of each format: a bare unzip + expat
+// scan, a bare read of
 // the CSV file, a libxml2 HTML parse without handlers, an expat scan of the XML file; each in
 // its own process so that peak memory is its own.
 //
 //   bench_workbook_read [--data DIR] [--rows 10000,50000]
 #include <expat.h>
+#include <fcntl.h>
 #include <libxml/HTMLparser.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -191,6 +193,34 @@ Run runChild(const QString &program, const QStringList &args) {
   return run;
 }
 
+// korvane-cli cells FILE with its JSON thrown away: the reader plus the JSON text of every cell.
+// Timed from the start of the process to its end, so the start of a Qt program is included.
+Run runCells(const QString &path, long long cells) {
+  Run run;
+  const QByteArray program = QByteArrayLiteral(KORVANE_CLI);
+  const QByteArray file = QFile::encodeName(path);
+  QElapsedTimer timer;
+  timer.start();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    execl(program.constData(), program.constData(), "cells", file.constData(),
+          static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    run.ok = true;
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    run.cells = cells;
+    run.peakMb = usage.ru_maxrss / 1024.0;
+  }
+  return run;
+}
+
 void print(const char *reader, const QString &file, const Run &run, double ours) {
   if (!run.ok) {
     std::printf("%-24s %-22s failed\n", reader, qPrintable(file));
@@ -242,6 +272,7 @@ int main(int argc, char *argv[]) {
       const Run ours = runChild(self, {QStringLiteral("--read"), path});
       print("korvane", name, ours, ours.seconds);
       if (QLatin1String(ext) == QLatin1String("xlsx")) {
+        print("korvane-cli cells", name, runCells(path, ours.cells), ours.seconds);
         print("bare unzip+expat scan", name, runChild(self, {QStringLiteral("--scan"), path}),
               ours.seconds);
         print("openpyxl", name,

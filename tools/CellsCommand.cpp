@@ -1,4 +1,8 @@
 #include <QByteArray>
+#include <QStringEncoder>
+#include <algorithm>
+#include <charconv>
+#include <string_view>
 
 #include "CliCommands.h"
 #include "CliOutput.h"
@@ -7,65 +11,105 @@
 #include "workbook/WorkbookAccess.h"
 
 namespace {
-// Cells are written as they are read: a sheet's texts may add up to far more than its
-// workbook holds in memory (one long shared string in many cells).
-QByteArray jsonString(const QString &text) {
-  QByteArray out;
-  const QByteArray utf8 = text.toUtf8();
-  out.reserve(utf8.size() + 2);
-  out += '"';
-  for (char ch : utf8) {
+// The JSON is built in one buffer and written out a block at a time: a cell costs no byte
+// arrays of its own, and the output never waits for the whole sheet (a sheet's texts may add up
+// to far more than its workbook holds in memory: one long shared string in many cells).
+class JsonOut {
+ public:
+  JsonOut() { buffer_.reserve(kBlock + 64 * 1024); }
+  ~JsonOut() { flush(); }
+
+  JsonOut &raw(std::string_view text) {
+    buffer_.append(text.data(), static_cast<qsizetype>(text.size()));
+    return *this;
+  }
+  JsonOut &number(int n) {
+    char digits[16];
+    return raw(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, n).ptr));
+  }
+  JsonOut &string(QStringView text) {
+    // Encoded straight into the buffer; escaped afterwards only in the rare text that needs it.
+    const qsizetype start = buffer_.size();
+    buffer_.resize(start + 1 + encoder_.requiredSpace(text.size()));
+    buffer_[start] = '"';
+    char *const begin = buffer_.data() + start + 1;
+    char *const end = encoder_.appendToBuffer(begin, text);
+    buffer_.resize(end - buffer_.constData());
+    if (std::any_of(begin, end, needsEscape)) escapeFrom(start + 1);
+    buffer_.append('"');
+    if (buffer_.size() >= kBlock) flush();
+    return *this;
+  }
+  void flush() {
+    WriteOut(buffer_);
+    buffer_.resize(0);  // keeps the capacity
+  }
+
+ private:
+  static constexpr qsizetype kBlock = 1 << 20;
+  static bool needsEscape(char ch) {
     const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20)
-          out += "\\u00" + QByteArray::number(c, 16).rightJustified(2, '0');
-        else
-          out += ch;
+    return c < 0x20 || c == '"' || c == '\\';
+  }
+  void escapeFrom(qsizetype from) {
+    const QByteArray utf8 = buffer_.mid(from);
+    buffer_.resize(from);
+    for (char ch : utf8) {
+      const auto c = static_cast<unsigned char>(ch);
+      switch (c) {
+        case '"':
+          raw("\\\"");
+          break;
+        case '\\':
+          raw("\\\\");
+          break;
+        case '\n':
+          raw("\\n");
+          break;
+        case '\r':
+          raw("\\r");
+          break;
+        case '\t':
+          raw("\\t");
+          break;
+        default:
+          if (c < 0x20) {
+            static const char kHex[] = "0123456789abcdef";
+            const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+            raw(std::string_view(escaped, sizeof escaped));
+          } else {
+            buffer_.append(ch);
+          }
+      }
     }
   }
-  out += '"';
-  return out;
-}
 
-QByteArray number(int n) { return QByteArray::number(n); }
+  QByteArray buffer_;
+  QStringEncoder encoder_{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+};
 
-void writeSheet(const SpreadsheetInstance &book, int index) {
+void writeSheet(JsonOut &out, const SpreadsheetInstance &book, int index) {
   const Worksheet &sheet = book.worksheet(index);
-  WriteOut("{\"index\": " + number(index) + ", \"name\": " + jsonString(sheet.name()) +
-           ", \"hidden\": " + (sheet.hidden() ? "true" : "false") +
-           ", \"used_first_row\": " + number(sheet.usedFirstRow()) + ", \"used_first_col\": " +
-           number(sheet.usedFirstColumn()) + ", \"used_last_row\": " + number(sheet.usedLastRow()) +
-           ", \"used_last_col\": " + number(sheet.usedLastColumn()) + ", \"cells\": [");
+  out.raw("{\"index\": ").number(index).raw(", \"name\": ").string(sheet.name());
+  out.raw(", \"hidden\": ").raw(sheet.hidden() ? "true" : "false");
+  out.raw(", \"used_first_row\": ").number(sheet.usedFirstRow());
+  out.raw(", \"used_first_col\": ").number(sheet.usedFirstColumn());
+  out.raw(", \"used_last_row\": ").number(sheet.usedLastRow());
+  out.raw(", \"used_last_col\": ").number(sheet.usedLastColumn()).raw(", \"cells\": [");
   bool first = true;
   for (const Worksheet::Entry &e : sheet.cells()) {
-    WriteOut(QByteArray(first ? "" : ", ") + "[" + number(e.row) + ", " + number(e.column) + ", " +
-             jsonString(CellValueText(sheet, e.value, CellTextStyle::Neutral)) + "]");
+    out.raw(first ? "[" : ", [").number(e.row).raw(", ").number(e.column).raw(", ");
+    out.string(CellValueText(sheet, e.value, CellTextStyle::Neutral)).raw("]");
     first = false;
   }
-  WriteOut(QByteArray("], \"merges\": ["));
+  out.raw("], \"merges\": [");
   first = true;
   for (const MergeArea &m : sheet.merges()) {
-    WriteOut(QByteArray(first ? "" : ", ") + "[" + number(m.top) + ", " + number(m.left) + ", " +
-             number(m.bottom()) + ", " + number(m.right()) + "]");
+    out.raw(first ? "[" : ", [").number(m.top).raw(", ").number(m.left).raw(", ");
+    out.number(m.bottom()).raw(", ").number(m.right()).raw("]");
     first = false;
   }
-  WriteOut(QByteArray("]}"));
+  out.raw("]}");
 }
 }  // namespace
 
@@ -83,15 +127,18 @@ int RunCellsCommand(const QStringList &args) {
   if (!OpenWorkbook(file, book, message)) return Fail(message);
   if (only > book->worksheetCount())
     return Fail(QStringLiteral("the workbook has %1 sheets").arg(book->worksheetCount()));
-  WriteOut("{\"file\": " + jsonString(file) + ", \"sheets\": [");
-  bool first = true;
-  for (int i = 1; i <= book->worksheetCount(); ++i) {
-    if (only != 0 && i != only) continue;
-    if (!first) WriteOut(QByteArray(", "));
-    writeSheet(*book, i);
-    first = false;
+  {
+    JsonOut out;
+    out.raw("{\"file\": ").string(file).raw(", \"sheets\": [");
+    bool first = true;
+    for (int i = 1; i <= book->worksheetCount(); ++i) {
+      if (only != 0 && i != only) continue;
+      if (!first) out.raw(", ");
+      writeSheet(out, *book, i);
+      first = false;
+    }
+    out.raw("]}\n");
   }
-  WriteOut(QByteArray("]}\n"));
   QuitWorkbookApp(book);
   return 0;
 }

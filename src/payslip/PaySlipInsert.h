@@ -2,15 +2,17 @@
 
 #include <QString>
 
-class DbQuery;
+#include "data/DbQuery.h"
+#include "data/Utf8Statement.h"
+
 class SpreadsheetInstance;
 
-// The named-parameter insert of one payslip row into the batch. Values go in as parameters,
-// so quotes in cell texts need no escaping; the statement stays prepared on the query until
-// the query runs another one.
+// The insert of one payslip row into the batch. Values go in as parameters, so quotes in cell
+// texts need no escaping; the statement stays prepared on the query's connection (its texts
+// bound as UTF-8) until finish().
 class PaySlipInsert {
  public:
-  explicit PaySlipInsert(DbQuery &query) : query_(query) {}
+  explicit PaySlipInsert(DbQuery &query) : statement_(query.connection()) {}
 
   // Stores the row: f1, f2, f3 are the untrimmed texts of columns 1, nameColumn and 3 (a name
   // column outside the sheet reads empty), each cut to its first 50 characters; email_address
@@ -22,7 +24,9 @@ class PaySlipInsert {
   // "无Email地址，无法发送" and stores nothing.
   bool save(const SpreadsheetInstance &sheet, int row, int nameColumn, const QString &document,
             QString &errorText);
+  // Gives the prepared statement back, before the connection commits or closes.
+  void finish() { statement_.finish(); }
 
  private:
-  DbQuery &query_;
+  Utf8Statement statement_;
 };

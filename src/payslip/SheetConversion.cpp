@@ -8,6 +8,7 @@
 #include "LayoutBounds.h"
 #include "PayslipPdf.h"
 #include "SlipDocument.h"
+#include "data/BatchJournal.h"
 #include "data/DbConnection.h"
 #include "data/TextWidth.h"
 #include "sending/BatchCheckStore.h"
@@ -200,12 +201,14 @@ bool SheetConversion::convert(bool replace, const ConversionProgress &progress,
     return false;
   }
   QSqlDatabase db = connection_.database();
+  const BatchJournal journal(connection_);
   // One transaction for the whole batch: a commit per row would cost a disk sync per payslip.
   if (!db.transaction()) {
     result.errorText = EngineMessage(db.lastError());
     return false;
   }
   auto rollBack = [&] {
+    insert_.finish();
     query_.close();
     db.rollback();
     result.storedRows = 0;
@@ -233,6 +236,7 @@ bool SheetConversion::convert(bool replace, const ConversionProgress &progress,
   // Appending, also after a failing row: the payslips stored before it stay in the batch.
   QElapsedTimer clock;
   clock.start();
+  insert_.finish();
   query_.close();
   const bool committed = db.commit();
   result.storeNs += clock.nsecsElapsed();

@@ -1,5 +1,6 @@
 #include "SlipPieces.h"
 
+#include <QLocale>
 #include <algorithm>
 
 #include "workbook/CellText.h"
@@ -70,6 +71,11 @@ const std::vector<int> &StoredRowsByColumn::rows(int column) const {
 
 Cell ReadCell(const Worksheet &sheet, int row, int column) {
   return Cell{CellValueText(sheet, sheet.value(row, column)), sheet.mergeArea(row, column)};
+}
+
+HeaderKey MakeHeaderKey(const Worksheet &sheet, int headerRows, int columns, int emailColumn,
+                        bool showEmail) {
+  return HeaderKey{sheet.identity(), headerRows, columns, emailColumn, showEmail, QLocale().name()};
 }
 
 qsizetype EstimatedSize(qsizetype cellCount, const QStringList &footerLines,

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "workbook/Worksheet.h"
@@ -83,6 +84,21 @@ void ForEachCellOfColumn(const Worksheet &sheet, const StoredRowsByColumn &store
     r = end + 1;
   }
 }
+
+// What a payslip's header markup depends on besides the employee row. Every row of a sheet
+// shares it, so the builders render it for the first row and keep it (per thread) while the
+// rows that follow ask for the same.
+struct HeaderKey {
+  std::uint64_t sheet = 0;  // Worksheet::identity()
+  int headerRows = -1;
+  int columns = 0;
+  int emailColumn = 0;
+  bool showEmail = false;
+  QString locale;  // numbers and dates are shown in it
+  bool operator==(const HeaderKey &) const = default;
+};
+HeaderKey MakeHeaderKey(const Worksheet &sheet, int headerRows, int columns, int emailColumn,
+                        bool showEmail);
 
 // Room for the whole document, so that it is written without reallocation in the usual case.
 qsizetype EstimatedSize(qsizetype cellCount, const QStringList &footerLines, const QString &adText);

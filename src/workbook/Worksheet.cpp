@@ -1,6 +1,7 @@
 #include "Worksheet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #ifdef __linux__
 #include <sys/mman.h>
@@ -173,6 +174,8 @@ void Worksheet::keepMerges() {
 }
 
 void Worksheet::finish() {
+  static std::atomic<std::uint64_t> finished{0};
+  identity_ = ++finished;
   sortCells();
   keepMerges();
 

@@ -47,6 +47,9 @@ class Worksheet {
   void setError(int row, int column, const QString &code);
   void addMerge(int top, int left, int bottom, int right);
   void finish();
+  // Different for every finished sheet and the same for its copies and moves, so that a
+  // rendering of the sheet can be kept and known again; 0 before finish().
+  std::uint64_t identity() const { return identity_; }
   void reserveCells(size_t count);
   void reserveStrings(size_t count) { strings_.reserve(count); }
   // Takes a whole string table over as the pool, before any string is added: a reader whose
@@ -90,6 +93,7 @@ class Worksheet {
   QString name_;
   bool hidden_ = false;
   bool date1904_ = false;
+  std::uint64_t identity_ = 0;
   std::vector<QString> strings_;
   std::vector<Entry> cells_;
   // Per row present: the row number and the range of its cells in cells_.

@@ -4,10 +4,14 @@
 
 #include <QFile>
 
+#include "InflateRing.h"
 #include "ReadLimits.h"
 #include "WorkbookErrors.h"
 
 namespace {
+// Below this many compressed bytes a thread costs more than it saves.
+constexpr qint64 kInflateThreadBytes = 256 * 1024;
+
 QString reasonFor(int zipError) {
   switch (zipError) {
     case ZIP_ER_NOPASSWD:
@@ -94,27 +98,21 @@ bool ZipArchive::read(qint64 index, qint64 limit,
     reason = reasonFor(zip_error_code_zip(zip_get_error(archive_)));
     return false;
   }
-  char buffer[64 * 1024];
-  qint64 total = 0;
-  bool ok = true;
-  for (;;) {
-    const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-    if (n < 0) {
-      reason = reasonFor(zip_error_code_zip(zip_file_get_error(file)));
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    total += n;
-    if (total > limit) {
-      reason = ReasonPartTooLarge();
-      ok = false;
-      break;
-    }
-    if (!sink(buffer, static_cast<size_t>(n))) break;
-  }
+  // A large part is inflated on a thread of its own while the sink parses the chunks before:
+  // the parse then costs about what the inflating alone would.
+  const int zipError = compressedSize(index) >= kInflateThreadBytes
+                           ? InflateAhead(file, limit, sink)
+                           : InflateHere(file, limit, sink);
   zip_fclose(file);
-  return ok;
+  if (zipError == kInflateTooLarge) {
+    reason = ReasonPartTooLarge();
+    return false;
+  }
+  if (zipError != ZIP_ER_OK) {
+    reason = reasonFor(zipError);
+    return false;
+  }
+  return true;
 }
 
 bool ZipArchive::readAll(qint64 index, qint64 limit, QByteArray &out, QString &reason) const {

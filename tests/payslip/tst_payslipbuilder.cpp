@@ -292,6 +292,43 @@ class TestPayslipBuilder : public QObject {
     QCOMPARE(ad, QStringLiteral("<i>旧</i>"));
     QVERIFY(document.endsWith(QStringLiteral("<hr/><i>旧</i>") + kEnd));
   }
+
+  // The header rows are rendered once and kept while the sheet and layout stay: a call after
+  // another sheet or layout must read exactly as the same call on a thread that kept nothing.
+  void keptHeadersFollowTheSheetAndLayout() {
+    const auto first = examplePayroll();
+    const auto second =
+        MemorySheet(QStringLiteral("Sheet1"))
+            .grid({"部门|姓名|邮箱|实发", "项目||||", "研发|李四|lisi@example.com|#8000",
+                   "市场|王五|wangwu@example.com|#7000"})
+            .merge(QStringLiteral("A2:B2"))
+            .workbook();
+    struct Call {
+      const SpreadsheetInstance *book;
+      int firstDataRow, row, emailColumn;
+      bool showEmail, vertical;
+    };
+    const Call calls[] = {
+        {first.get(), 3, 3, 4, false, false},  {first.get(), 3, 3, 4, false, false},
+        {first.get(), 3, 3, 4, true, false},   {first.get(), 2, 3, 4, false, false},
+        {second.get(), 3, 3, 3, false, false}, {second.get(), 3, 4, 3, false, false},
+        {second.get(), 3, 4, 1, false, false}, {first.get(), 3, 3, 4, false, false},
+        {first.get(), 3, 3, 4, false, true},   {first.get(), 3, 3, 4, true, true},
+        {second.get(), 3, 4, 3, false, true},  {second.get(), 2, 4, 3, false, true},
+        {first.get(), 3, 3, 4, false, true},
+    };
+    auto build = [](const Call &c) {
+      return c.vertical ? BuildVerticalSlip(*c.book, c.firstDataRow, c.row, {}, c.emailColumn,
+                                            c.showEmail, QString())
+                        : BuildHorizontalSlip(*c.book, c.firstDataRow, c.row, {}, c.emailColumn,
+                                              c.showEmail, QString());
+    };
+    for (const Call &call : calls) {
+      QString fresh;
+      std::thread([&] { fresh = build(call); }).join();
+      QCOMPARE(build(call), fresh);
+    }
+  }
 };
 
 QTEST_GUILESS_MAIN(TestPayslipBuilder)
