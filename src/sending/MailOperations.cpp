@@ -67,6 +67,7 @@ bool GetSMTPServerInfo(DbQuery &query, Clock &clock, int serverId, bool random,
       std::clamp<qint64>(port, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   found.login = query.fieldByName(QStringLiteral("login")).toBool();
   found.emailAddress = query.fieldByName(QStringLiteral("emailaddress")).toString();
+  found.serverId = query.fieldByName(QStringLiteral("server_id")).toInt();
   found.serverName = query.fieldByName(QStringLiteral("server_name")).toString();
   account = found;
   return true;

@@ -9,6 +9,7 @@ class SmtpClient;
 
 // The values of one smtp_server row that a mail needs.
 struct SmtpAccount {
+  int serverId = 0;
   QString host;
   QString username;
   QString pwd;

@@ -13,7 +13,7 @@ void DirectMailTransport::send(const MimeMessage &message, const SmtpAccount &ac
   QString error;
   const bool sent = SendEmailBySMTP(*client_, message, account.host, account.username, account.pwd,
                                     account.port, account.login, error);
-  done(sent, error);
+  done(sent, sent ? client_->LastReply : error);
 }
 
 ThreadedMailTransport::ThreadedMailTransport(QObject *parent)
@@ -42,6 +42,7 @@ void ThreadedMailTransport::send(const MimeMessage &message, const SmtpAccount &
     QString error;
     const bool sent = SendEmailBySMTP(*client, message, account.host, account.username, account.pwd,
                                       account.port, account.login, error);
+    if (sent) error = client->LastReply;
     // Dropped when the transport is gone: nobody is left to hear the result.
     QMetaObject::invokeMethod(
         back.data(), [done, sent, error] { done(sent, error); }, Qt::QueuedConnection);

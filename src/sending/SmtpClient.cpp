@@ -189,6 +189,7 @@ struct SessionResult {
   QString failure;          // empty on success
   QString primaryIp;        // the address the connection used, when one was made
   QStringList offeredAuth;  // the AUTH mechanisms the server named
+  QString lastReply;        // the reply to the last command (or to the content)
 };
 
 // The login mechanisms the client speaks. LOGIN comes first: the program has always spoken it.
@@ -258,6 +259,7 @@ SessionResult runSession(const SessionSettings &settings, long useSsl, const QSt
   if (curl_easy_getinfo(curl, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip)
     outcome.primaryIp = QString::fromLatin1(ip);
   outcome.offeredAuth = transcript.offeredAuth;
+  outcome.lastReply = transcript.reply.join(QLatin1Char(' '));
   // Cleaning up closes the connection (with QUIT when it is still usable), also after a failure.
   curl_easy_cleanup(curl);
   curl_slist_free_all(resolve);
@@ -351,7 +353,11 @@ bool SmtpClient::send(const MimeMessage &message, QString &errorText) {
   }
   curl_slist_free_all(settings.recipients);
 
-  if (outcome.code == CURLE_OK) return true;
+  LastReply.clear();
+  if (outcome.code == CURLE_OK) {
+    LastReply = outcome.lastReply;
+    return true;
+  }
   errorText = withoutSecret(outcome.failure, Password);
   if (errorText.trimmed().isEmpty()) errorText = QStringLiteral("邮件发送失败");
   return false;

@@ -30,4 +30,6 @@ class SmtpClient {
   // Error text on failure: the server's own reply when it refused, otherwise what failed and
   // how; never empty, never holding the password.
   bool send(const MimeMessage &message, QString &errorText);
+  // After a successful send: the server's reply to the content ("250 2.0.0 Ok: queued as …").
+  QString LastReply;
 };
