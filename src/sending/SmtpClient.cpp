@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <cstring>
@@ -210,13 +211,16 @@ SessionResult runSession(const SessionSettings &settings, long useSsl, const QSt
   }
   curl_slist *resolve = nullptr;
   if (!pinnedAddress.isEmpty()) {
-    const QHostAddress address(pinnedAddress);
-    const QString shown = address.protocol() == QAbstractSocket::IPv6Protocol
-                              ? QLatin1Char('[') + pinnedAddress + QLatin1Char(']')
-                              : pinnedAddress;
-    resolve = curl_slist_append(
-        resolve, (settings.host + ':' + QByteArray::number(settings.port) + ':' + shown.toLatin1())
-                     .constData());
+    QStringList shown;
+    for (const QString &text : pinnedAddress.split(QLatin1Char(','))) {
+      const QHostAddress address(text);
+      shown << (address.protocol() == QAbstractSocket::IPv6Protocol
+                    ? QLatin1Char('[') + text + QLatin1Char(']')
+                    : text);
+    }
+    resolve = curl_slist_append(resolve, (settings.host + ':' + QByteArray::number(settings.port) +
+                                          ':' + shown.join(QLatin1Char(',')).toLatin1())
+                                             .constData());
   }
   Upload upload{settings.content, 0};
   Transcript transcript;
@@ -284,6 +288,28 @@ SessionResult runSessionLoggingIn(const SessionSettings &settings, long useSsl,
   }
   return outcome;
 }
+// The server's addresses, looked up before the session: when all of them lie on this computer
+// or a private network, a login may go without TLS and the session is pinned to them, so one
+// connection does (instead of trying STARTTLS first and connecting again). Empty when the
+// look-up fails or the addresses are mixed: then the session finds out by connecting.
+QStringList localAddressesOf(const QString &host, bool &allPublic) {
+  allPublic = false;
+  QList<QHostAddress> found;
+  const QHostAddress literal(host);
+  if (!literal.isNull()) {
+    found << literal;
+  } else {
+    const QHostInfo info = QHostInfo::fromName(host);
+    if (info.error() != QHostInfo::NoError) return {};
+    found = info.addresses();
+  }
+  QStringList local;
+  for (const QHostAddress &address : found)
+    if (MayLogInWithoutTls(address.toString())) local << address.toString();
+  allPublic = !found.isEmpty() && local.isEmpty();
+  if (local.size() != found.size()) local.clear();
+  return local;
+}
 }  // namespace
 
 bool IsValidSmtpPort(qint64 port) { return port >= 1 && port <= 65535; }
@@ -343,9 +369,14 @@ bool SmtpClient::send(const MimeMessage &message, QString &errorText) {
   const bool implicitTls = IsImplicitTlsPort(settings.port);
   const long useSsl =
       implicitTls ? CURLUSESSL_NONE : (settings.login ? CURLUSESSL_ALL : CURLUSESSL_TRY);
-  SessionResult outcome = runSessionLoggingIn(settings, useSsl, QString());
-  if (outcome.code == CURLE_USE_SSL_FAILED && useSsl == CURLUSESSL_ALL) {
-    if (MayLogInWithoutTls(outcome.primaryIp)) {
+  bool allPublic = false;
+  const QStringList local =
+      useSsl == CURLUSESSL_ALL ? localAddressesOf(settings.host, allPublic) : QStringList();
+  SessionResult outcome =
+      !local.isEmpty() ? runSessionLoggingIn(settings, CURLUSESSL_TRY, local.join(QLatin1Char(',')))
+                       : runSessionLoggingIn(settings, useSsl, QString());
+  if (outcome.code == CURLE_USE_SSL_FAILED && useSsl == CURLUSESSL_ALL && local.isEmpty()) {
+    if (!allPublic && MayLogInWithoutTls(outcome.primaryIp)) {
       outcome = runSessionLoggingIn(settings, CURLUSESSL_TRY, outcome.primaryIp);
     } else {
       outcome.failure = kNoTlsForLogin;
