@@ -4,6 +4,8 @@
 //      accepted at once, the waits counted, not waited); goal: under 25 minutes.
 //   2. 30 payslips over 3 accounts at a 1-second interval in real time, to a loopback aiosmtpd
 //      sink, against the same batch through one account; goal: about a third.
+//   3. Mails per second to the same sink, the database on disk, no pacing: a relay account (one
+//      connection for a hundred mails) against one connection per mail.
 //
 //   build/bench/bench_send_parallel [--mails N] [--accounts A] [--interval S]
 #include <QCommandLineParser>
@@ -16,6 +18,7 @@
 #include "data/Clock.h"
 #include "data/Data.h"
 #include "data/SqlText.h"
+#include "mailservers/AccountOptions.h"
 #include "sending/MailTransport.h"
 #include "sending/PayslipList.h"
 #include "sending/SendEngine.h"
@@ -169,6 +172,33 @@ int main(int argc, char *argv[]) {
   std::printf("  one account:            %5.1f s (%d sent)\n", single, singleSent);
   std::printf("  3 accounts side by side: %5.1f s (%d sent; %.2f of one account, goal ~0.33)\n",
               three, sent, three / single);
+
+  // Relay against one connection per mail, alternating, on disk.
+  DbConnection disk;
+  QTemporaryDir diskFolder;
+  const int relayMails = 300;
+  if (!prepare(disk, diskFolder.path() + QLatin1Char('/'), relayMails, 1, port, error)) {
+    std::fprintf(stderr, "database: %s\n", qPrintable(error));
+    return 1;
+  }
+  DirectMailTransport direct;
+  ClockPacer noWait(Clock::instance());
+  double perMail[2] = {0, 0};
+  for (int round = 0; round < 2; ++round) {
+    for (const bool relay : {false, true}) {
+      DbQuery q(disk);
+      AccountOptions accountOptions;
+      accountOptions.relay = relay;
+      SaveAccountOptions(q, 1, accountOptions, error);
+      const double seconds =
+          runPass(disk, Clock::instance(), direct, noWait, optionsFor(0, false, false), sent);
+      perMail[relay] += sent / seconds / 2;
+    }
+  }
+  std::printf("%d payslips, no pacing, payslip.mdb on disk, loopback aiosmtpd sink:\n", relayMails);
+  std::printf("  one connection per mail: %6.0f mails/s\n", perMail[0]);
+  std::printf("  relay account:           %6.0f mails/s (%.2f times)\n", perMail[1],
+              perMail[1] / perMail[0]);
   sink.kill();
   sink.waitForFinished();
   return 0;

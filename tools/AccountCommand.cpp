@@ -10,6 +10,7 @@
 #include "data/Clock.h"
 #include "data/Data.h"
 #include "mailservers/AccountInsert.h"
+#include "mailservers/AccountOptions.h"
 #include "mailservers/SmtpHostName.h"
 #include "sending/MailLedger.h"
 
@@ -34,9 +35,21 @@ int addAccount(const QStringList &args) {
                 QStringLiteral("send at most N mails a day through this account"));
   line.addValue(QStringLiteral("min-interval"), QStringLiteral("S"),
                 QStringLiteral("at least S seconds between two mails of this account"));
+  line.addFlag(QStringLiteral("relay"),
+               QStringLiteral("the company's own server or a sending service: mails share one "
+                              "connection, paced only by the account's own limits"));
+  line.addValue(QStringLiteral("ca-file"), QStringLiteral("FILE"),
+                QStringLiteral("a certificate file to trust besides the system's (证书文件)"));
   int status = 0;
   QString folder;
   if (!line.parse(args, 0, 0, status) || !line.folderValue(folder, status)) return status;
+  AccountOptions accountOptions;
+  accountOptions.relay = line.isSet(QStringLiteral("relay"));
+  if (line.isSet(QStringLiteral("ca-file"))) {
+    accountOptions.caFile = QFileInfo(line.value(QStringLiteral("ca-file"))).absoluteFilePath();
+    if (!QFileInfo(accountOptions.caFile).isReadable())
+      return line.usageError(QStringLiteral("cannot read ") + accountOptions.caFile);
+  }
   for (const char *required : {"name", "host", "port", "from"}) {
     if (!line.isSet(QLatin1String(required)))
       return line.usageError(QStringLiteral("--%1 is required").arg(QLatin1String(required)));
@@ -83,6 +96,8 @@ int addAccount(const QStringList &args) {
   query.close();
   // Limits go into a table of our own, made only when an account has one.
   if (!limits.isEmpty() && !SaveAccountLimits(query, serverId, limits, error)) return Fail(error);
+  if (!accountOptions.isEmpty() && !SaveAccountOptions(query, serverId, accountOptions, error))
+    return Fail(error);
   WriteOut(QString::number(serverId) + QLatin1Char('\n'));
   return 0;
 }
@@ -132,6 +147,16 @@ int listAccounts(const QStringList &args) {
       account.insert(QStringLiteral("min_interval"), l.minIntervalSeconds);
       account.insert(QStringLiteral("sent_today"),
                      MailsSentOn(ledger, id, Clock::instance().today()));
+      accounts.replace(i, account);
+    }
+  }
+  if (AccountOptionsExist(ledger)) {
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+      QJsonObject account = accounts.at(i).toObject();
+      const AccountOptions o =
+          ReadAccountOptions(ledger, account.value(QStringLiteral("server_id")).toInt());
+      account.insert(QStringLiteral("relay"), o.relay);
+      account.insert(QStringLiteral("ca_file"), o.caFile);
       accounts.replace(i, account);
     }
   }

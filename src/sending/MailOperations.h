@@ -17,6 +17,8 @@ struct SmtpAccount {
   int port = 25;
   bool login = true;
   QString emailAddress;
+  bool relay = false;  // of account_option, when stored
+  QString caFile;
 };
 
 // Reads the account with the given server_id, or, with random set, one drawn at random (each

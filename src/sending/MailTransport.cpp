@@ -11,6 +11,8 @@ DirectMailTransport::~DirectMailTransport() = default;
 
 void DirectMailTransport::send(const MimeMessage &message, const SmtpAccount &account, Done done) {
   QString error;
+  client_->CaFile = account.caFile;
+  client_->KeepConnection = account.relay;
   const bool sent = SendEmailBySMTP(*client_, message, account.host, account.username, account.pwd,
                                     account.port, account.login, error);
   done(sent, sent ? client_->LastReply : error);
@@ -40,6 +42,8 @@ void ThreadedMailTransport::send(const MimeMessage &message, const SmtpAccount &
   std::shared_ptr<SmtpClient> client = client_;
   QMetaObject::invokeMethod(worker_, [back, client, message, account, done = std::move(done)] {
     QString error;
+    client->CaFile = account.caFile;
+    client->KeepConnection = account.relay;
     const bool sent = SendEmailBySMTP(*client, message, account.host, account.username, account.pwd,
                                       account.port, account.login, error);
     if (sent) error = client->LastReply;

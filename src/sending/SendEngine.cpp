@@ -457,6 +457,12 @@ void SendEngine::recordMail(const PayslipRow &row, const QString &reply) {
 // One account after the other: the pass waits. Side by side: only the account that sent waits,
 // with its own interval, random draw and long pause, while the others go on.
 void SendEngine::paceAfterMail() {
+  if (account_.relay) {
+    // A relay is paced only by its own limits (its minimum interval).
+    laneReady_.remove(account_.serverId);
+    step_ = Step::StopCheck;
+    return;
+  }
   if (!parallel_) {
     step_ = Step::FirstWait;
     return;

@@ -180,6 +180,8 @@ struct SessionSettings {
   QByteArray user;
   QByteArray password;
   QByteArray caBundle;
+  QByteArray caFile;     // the account's own, trusted besides the system's
+  CURL *kept = nullptr;  // a handle whose connection outlives the session (a relay)
   long connectTimeoutMs = 30000;
   long readTimeoutSeconds = 30;
   QByteArray content;
@@ -203,7 +205,7 @@ const char *const kAuthPlain = "AUTH=PLAIN";
 SessionResult runSession(const SessionSettings &settings, long useSsl, const QString &pinnedAddress,
                          const char *authMechanism) {
   SessionResult outcome;
-  CURL *curl = curl_easy_init();
+  CURL *curl = settings.kept ? settings.kept : curl_easy_init();
   if (!curl) {
     outcome.code = CURLE_FAILED_INIT;
     outcome.failure = QStringLiteral("无法初始化邮件发送组件");
@@ -227,7 +229,7 @@ SessionResult runSession(const SessionSettings &settings, long useSsl, const QSt
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(curl, CURLOPT_URL, settings.url.constData());
-  if (resolve) curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve);
+  curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
@@ -237,8 +239,13 @@ SessionResult runSession(const SessionSettings &settings, long useSsl, const QSt
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings.readTimeoutSeconds);
   if (useSsl != CURLUSESSL_NONE) curl_easy_setopt(curl, CURLOPT_USE_SSL, useSsl);
-  if (!settings.caBundle.isEmpty())
+  if (!settings.caFile.isEmpty()) {
+    // The account's file beside the system's folder of certificates.
+    curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caFile.constData());
+    curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
+  } else if (!settings.caBundle.isEmpty()) {
     curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caBundle.constData());
+  }
   if (settings.login) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, settings.user.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, settings.password.constData());
@@ -265,7 +272,7 @@ SessionResult runSession(const SessionSettings &settings, long useSsl, const QSt
   outcome.offeredAuth = transcript.offeredAuth;
   outcome.lastReply = transcript.reply.join(QLatin1Char(' '));
   // Cleaning up closes the connection (with QUIT when it is still usable), also after a failure.
-  curl_easy_cleanup(curl);
+  if (!settings.kept) curl_easy_cleanup(curl);
   curl_slist_free_all(resolve);
   return outcome;
 }
@@ -311,6 +318,14 @@ QStringList localAddressesOf(const QString &host, bool &allPublic) {
   return local;
 }
 }  // namespace
+
+SmtpClient::~SmtpClient() { dropConnection(); }
+
+void SmtpClient::dropConnection() {
+  if (kept_) curl_easy_cleanup(static_cast<CURL *>(kept_));
+  kept_ = nullptr;
+  keptMails_ = 0;
+}
 
 bool IsValidSmtpPort(qint64 port) { return port >= 1 && port <= 65535; }
 
@@ -358,6 +373,10 @@ bool SmtpClient::send(const MimeMessage &message, QString &errorText) {
   settings.user = Username.toUtf8();
   settings.password = Password.toUtf8();
   settings.caBundle = SmtpCaBundle().toLocal8Bit();
+  settings.caFile = CaFile.toLocal8Bit();
+  if (!KeepConnection) dropConnection();
+  if (KeepConnection && !kept_) kept_ = curl_easy_init();
+  settings.kept = static_cast<CURL *>(kept_);
   settings.connectTimeoutMs = static_cast<long>(qMax(1, ConnectTimeoutMs));
   settings.readTimeoutSeconds = seconds(ReadTimeoutMs);
   settings.content = message.render(Clock::instance().now());
@@ -383,6 +402,8 @@ bool SmtpClient::send(const MimeMessage &message, QString &errorText) {
     }
   }
   curl_slist_free_all(settings.recipients);
+  // A kept connection serves a hundred mails, and none after a failure.
+  if (kept_ && (outcome.code != CURLE_OK || ++keptMails_ >= kMailsPerConnection)) dropConnection();
 
   LastReply.clear();
   if (outcome.code == CURLE_OK) {
