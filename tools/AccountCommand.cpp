@@ -7,9 +7,12 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
 #include "CommandLine.h"
+#include "data/Clock.h"
 #include "data/Data.h"
 #include "mailservers/AccountInsert.h"
+#include "mailservers/AccountOptions.h"
 #include "mailservers/SmtpHostName.h"
+#include "sending/MailLedger.h"
 
 namespace {
 int addAccount(const QStringList &args) {
@@ -28,15 +31,37 @@ int addAccount(const QStringList &args) {
                 QStringLiteral("login name (default: the sender address)"));
   line.addFlag(QStringLiteral("password-stdin"), QStringLiteral("read the password from stdin"));
   line.addFlag(QStringLiteral("no-login"), QStringLiteral("the server needs no login"));
+  line.addValue(QStringLiteral("daily-limit"), QStringLiteral("N"),
+                QStringLiteral("send at most N mails a day through this account"));
+  line.addValue(QStringLiteral("min-interval"), QStringLiteral("S"),
+                QStringLiteral("at least S seconds between two mails of this account"));
+  line.addFlag(QStringLiteral("relay"),
+               QStringLiteral("the company's own server or a sending service: mails share one "
+                              "connection, paced only by the account's own limits"));
+  line.addValue(QStringLiteral("ca-file"), QStringLiteral("FILE"),
+                QStringLiteral("a certificate file to trust besides the system's (证书文件)"));
   int status = 0;
   QString folder;
   if (!line.parse(args, 0, 0, status) || !line.folderValue(folder, status)) return status;
+  AccountOptions accountOptions;
+  accountOptions.relay = line.isSet(QStringLiteral("relay"));
+  if (line.isSet(QStringLiteral("ca-file"))) {
+    accountOptions.caFile = QFileInfo(line.value(QStringLiteral("ca-file"))).absoluteFilePath();
+    if (!QFileInfo(accountOptions.caFile).isReadable())
+      return line.usageError(QStringLiteral("cannot read ") + accountOptions.caFile);
+  }
   for (const char *required : {"name", "host", "port", "from"}) {
     if (!line.isSet(QLatin1String(required)))
       return line.usageError(QStringLiteral("--%1 is required").arg(QLatin1String(required)));
   }
   int port = 0;
   if (!line.intValue(QStringLiteral("port"), 1, port, status)) return status;
+  AccountLimits limits;
+  if ((line.isSet(QStringLiteral("daily-limit")) &&
+       !line.intValue(QStringLiteral("daily-limit"), 0, limits.dailyLimit, status)) ||
+      (line.isSet(QStringLiteral("min-interval")) &&
+       !line.intValue(QStringLiteral("min-interval"), 0, limits.minIntervalSeconds, status)))
+    return status;
   if (port > 65535) return line.usageError(QStringLiteral("not a port: ") + QString::number(port));
   // Refused before the folder gets a database, with the account windows' reason.
   const QString host = line.value(QStringLiteral("host"));
@@ -67,7 +92,13 @@ int addAccount(const QStringList &args) {
     return Fail(QStringLiteral("打开数据库错误：") + error);
   if (!SaveNewAccount(fields, query, error)) return Fail(error);
   if (!SqlOpen(QStringLiteral("select last_insert_rowid()"), query, error)) return Fail(error);
-  WriteOut(query.field(0).toString() + QLatin1Char('\n'));
+  const int serverId = query.field(0).toInt();
+  query.close();
+  // Limits go into a table of our own, made only when an account has one.
+  if (!limits.isEmpty() && !SaveAccountLimits(query, serverId, limits, error)) return Fail(error);
+  if (!accountOptions.isEmpty() && !SaveAccountOptions(query, serverId, accountOptions, error))
+    return Fail(error);
+  WriteOut(QString::number(serverId) + QLatin1Char('\n'));
   return 0;
 }
 
@@ -102,6 +133,32 @@ int listAccounts(const QStringList &args) {
         {QStringLiteral("emailaddress"), query.field(6).toString()},
         {QStringLiteral("email_type"), query.field(7).toInt()},
     });
+  }
+  query.close();
+  // The limits and today's count, once the folder keeps them.
+  DbQuery ledger(connection);
+  if (MailLedgerExists(ledger)) {
+    const QHash<int, AccountLimits> limits = ReadAccountLimits(ledger);
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+      QJsonObject account = accounts.at(i).toObject();
+      const int id = account.value(QStringLiteral("server_id")).toInt();
+      const AccountLimits l = limits.value(id);
+      account.insert(QStringLiteral("daily_limit"), l.dailyLimit);
+      account.insert(QStringLiteral("min_interval"), l.minIntervalSeconds);
+      account.insert(QStringLiteral("sent_today"),
+                     MailsSentOn(ledger, id, Clock::instance().today()));
+      accounts.replace(i, account);
+    }
+  }
+  if (AccountOptionsExist(ledger)) {
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+      QJsonObject account = accounts.at(i).toObject();
+      const AccountOptions o =
+          ReadAccountOptions(ledger, account.value(QStringLiteral("server_id")).toInt());
+      account.insert(QStringLiteral("relay"), o.relay);
+      account.insert(QStringLiteral("ca_file"), o.caFile);
+      accounts.replace(i, account);
+    }
   }
   WriteOut(QJsonDocument(accounts).toJson(QJsonDocument::Indented));
   return 0;

@@ -9,11 +9,14 @@
 #include "data/ProgramFolder.h"
 #include "sending/BatchCheckStore.h"
 #include "sending/MailAddress.h"
+#include "sending/MailLedger.h"
 #include "sending/MailTransport.h"
 #include "sending/MassIni.h"
 #include "sending/PayslipList.h"
 #include "sending/PdfStore.h"
 #include "sending/SendEngine.h"
+#include "sending/SendEstimate.h"
+#include "sending/SendLimitOptions.h"
 #include "sending/SendOptions.h"
 #include "sending/SendPacer.h"
 #include "sending/TestMail.h"
@@ -83,7 +86,34 @@ int testMail(DbQuery &query, const PayslipList &list, const SendOptions &options
   return sent ? 0 : 1;
 }
 
+// Mails an interrupted pass left marked as under way: listed as "待确认" until the user says
+// whether they went out. 0 when none is left unsettled.
+int settleUnconfirmed(DbQuery &query, CommandLine &line) {
+  const QList<InFlightMail> mails = UnconfirmedMails(query);
+  if (mails.isEmpty()) return 0;
+  const QString choice = line.value(QStringLiteral("unconfirmed"));
+  if (choice != QLatin1String("resend") && choice != QLatin1String("sent")) {
+    for (const InFlightMail &m : mails)
+      say(QStringLiteral("待确认\t") + m.name + QLatin1Char('\t') + m.address + QLatin1Char('\t') +
+          m.accountName);
+    return line.usageError(
+        QStringLiteral("上次发送中断时以上工资条正在发送，无法确定是否已发出；"
+                       "请用 --unconfirmed resend 重新发送，或 --unconfirmed sent 标记为已发送"));
+  }
+  for (const InFlightMail &m : mails) {
+    QString error;
+    if (!SettleUnconfirmedMail(query, m.payslipId, choice == QLatin1String("sent"), error))
+      return Fail(QStringLiteral("打开数据库错误：") + error);
+  }
+  return 0;
+}
+
 int dryRun(DbQuery &query, const PayslipList &list, const SendOptions &options, int limit) {
+  // The estimate goes to stderr: stdout stays one line per mail for scripts.
+  const int mails = limit > 0 ? qMin(limit, list.selectedCount()) : list.selectedCount();
+  const QByteArray estimate =
+      SendEstimateText(EstimateSend(query, Clock::instance(), options, mails)).toUtf8() + '\n';
+  std::fputs(estimate.constData(), stderr);
   int shown = 0;
   for (int i = 0; i < list.count() && (limit == 0 || shown < limit); ++i) {
     if (!list.isSelected(i)) continue;
@@ -123,8 +153,19 @@ int RunSendCommand(const QStringList &args) {
                 QStringLiteral("seconds of the long pause"));
   line.addValue(QStringLiteral("limit"), QStringLiteral("N"),
                 QStringLiteral("send at most N mails"));
+  line.addFlag(QStringLiteral("defer-on-limits"),
+               QStringLiteral("when a provider limits an account, rest it and send its mail later "
+                              "in the pass (Mass.ini LIMITS/DeferOnLimits)"));
+  line.addFlag(QStringLiteral("parallel"),
+               QStringLiteral("with --rotate: the accounts send side by side, each with its own "
+                              "pacing (Mass.ini LIMITS/Parallel)"));
+  line.addValue(QStringLiteral("unconfirmed"), QStringLiteral("resend|sent"),
+                QStringLiteral("what to do with the mails an interrupted pass left unconfirmed "
+                               "(待确认): send them again, or mark them sent"));
   line.addFlag(QStringLiteral("dry-run"),
-               QStringLiteral("print recipient, account and subject of each mail; send nothing"));
+               QStringLiteral("print recipient, account and subject of each mail, and on stderr "
+                              "how long the batch takes and what the accounts can still send "
+                              "today; send nothing"));
   line.addFlag(QStringLiteral("accept-warnings"),
                QStringLiteral("send even when the check before sending finds something"));
   line.addValue(QStringLiteral("test-to"), QStringLiteral("ADDRESS"),
@@ -185,6 +226,14 @@ int RunSendCommand(const QStringList &args) {
   }
   SendOptions options;
   if (!ReadSendOptions(texts, options, error)) return Fail(error);
+  const SendLimitOptions stored = ReadSendLimitOptions(folder);
+  options.deferOnLimits = line.isSet(QStringLiteral("defer-on-limits")) || stored.deferOnLimits;
+  options.parallel = line.isSet(QStringLiteral("parallel")) || stored.parallel;
+  if (line.isSet(QStringLiteral("parallel")) && !options.inTurn)
+    return line.usageError(QStringLiteral("--parallel needs rotation (--rotate)"));
+  if (const int settled = settleUnconfirmed(query, line); settled != 0) return settled;
+  // The settled rows read again: one marked sent is no longer to send.
+  if (!list.open(query, error)) return Fail(QStringLiteral("打开数据库错误：") + error);
 
   if (line.isSet(QStringLiteral("test-to")))
     return testMail(query, list, options, line.value(QStringLiteral("test-to")));

@@ -7,6 +7,7 @@
 #include "SmtpClient.h"
 #include "data/Clock.h"
 #include "data/Data.h"
+#include "mailservers/AccountOptions.h"
 
 namespace {
 const QString kQueryFailed = QStringLiteral("查询服务器信息失败！");
@@ -67,7 +68,11 @@ bool GetSMTPServerInfo(DbQuery &query, Clock &clock, int serverId, bool random,
       std::clamp<qint64>(port, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   found.login = query.fieldByName(QStringLiteral("login")).toBool();
   found.emailAddress = query.fieldByName(QStringLiteral("emailaddress")).toString();
+  found.serverId = query.fieldByName(QStringLiteral("server_id")).toInt();
   found.serverName = query.fieldByName(QStringLiteral("server_name")).toString();
+  const AccountOptions options = ReadAccountOptions(query, found.serverId);
+  found.relay = options.relay;
+  found.caFile = options.caFile;
   account = found;
   return true;
 }

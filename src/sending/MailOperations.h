@@ -9,6 +9,7 @@ class SmtpClient;
 
 // The values of one smtp_server row that a mail needs.
 struct SmtpAccount {
+  int serverId = 0;
   QString host;
   QString username;
   QString pwd;
@@ -16,6 +17,8 @@ struct SmtpAccount {
   int port = 25;
   bool login = true;
   QString emailAddress;
+  bool relay = false;  // of account_option, when stored
+  QString caFile;
 };
 
 // Reads the account with the given server_id, or, with random set, one drawn at random (each

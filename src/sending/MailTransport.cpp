@@ -11,9 +11,11 @@ DirectMailTransport::~DirectMailTransport() = default;
 
 void DirectMailTransport::send(const MimeMessage &message, const SmtpAccount &account, Done done) {
   QString error;
+  client_->CaFile = account.caFile;
+  client_->KeepConnection = account.relay;
   const bool sent = SendEmailBySMTP(*client_, message, account.host, account.username, account.pwd,
                                     account.port, account.login, error);
-  done(sent, error);
+  done(sent, sent ? client_->LastReply : error);
 }
 
 ThreadedMailTransport::ThreadedMailTransport(QObject *parent)
@@ -40,8 +42,11 @@ void ThreadedMailTransport::send(const MimeMessage &message, const SmtpAccount &
   std::shared_ptr<SmtpClient> client = client_;
   QMetaObject::invokeMethod(worker_, [back, client, message, account, done = std::move(done)] {
     QString error;
+    client->CaFile = account.caFile;
+    client->KeepConnection = account.relay;
     const bool sent = SendEmailBySMTP(*client, message, account.host, account.username, account.pwd,
                                       account.port, account.login, error);
+    if (sent) error = client->LastReply;
     // Dropped when the transport is gone: nobody is left to hear the result.
     QMetaObject::invokeMethod(
         back.data(), [done, sent, error] { done(sent, error); }, Qt::QueuedConnection);

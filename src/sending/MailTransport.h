@@ -14,6 +14,7 @@ class SmtpClient;
 // How the send engine hands one mail to an SMTP session.
 class MailTransport {
  public:
+  // errorText: why the mail failed; after a sent mail, the server's reply to it.
   using Done = std::function<void(bool sent, const QString &errorText)>;
   virtual ~MailTransport() = default;
   // One session for the message through the account. done runs on the calling thread, once;

@@ -168,8 +168,10 @@ QByteArray MimeMessage::render(const QDateTime &date) const {
     out += name + ": " + value + kCrLf;
   };
   header("Date", rfc5322Date(date));
-  header("Message-ID", '<' + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@' +
-                           domainOf(From) + '>');
+  header("Message-ID", !MessageId.isEmpty()
+                           ? MessageId
+                           : '<' + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() +
+                                 '@' + domainOf(From) + '>');
   header("From", From.toUtf8());
   // A long recipient list folds after its commas, to keep header lines short.
   const QString to = recipients_.join(QStringLiteral(", "));

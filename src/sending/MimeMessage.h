@@ -19,6 +19,8 @@ class MimeMessage {
  public:
   QString ContentType = QStringLiteral("text/plain");
   QString CharSet = QStringLiteral("UTF-8");
+  // "<…@…>" of the sender's choosing; empty: a random one per rendering.
+  QByteArray MessageId;
   QString Subject;
   QString From;      // the sender's address alone; also the envelope sender
   QStringList Body;  // lines, joined with CR LF

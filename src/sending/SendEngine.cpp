@@ -6,7 +6,9 @@
 #include "MailAddress.h"
 #include "MailTransport.h"
 #include "PayslipList.h"
+#include "PayslipMessageId.h"
 #include "PdfStore.h"
+#include "SendEngineTexts.h"
 #include "SendPacer.h"
 #include "SendPassLock.h"
 #include "SendRecord.h"
@@ -14,14 +16,9 @@
 #include "data/Data.h"
 #include "data/DatabaseWriteCheck.h"
 
-namespace {
-QString mailLine(const SmtpAccount &account, const PayslipRow &row, const QString &outcome) {
-  return QStringLiteral("通过") + account.serverName + QStringLiteral("向") + row.f2 +
-         QLatin1Char('(') + row.emailAddress + QLatin1Char(')') + outcome;
-}
-const QString kSucceeded = QStringLiteral("发送工资条邮件成功！");
-const QString kFailed = QStringLiteral("发送工资条邮件失败！");
-}  // namespace
+using SendEngineTexts::kFailed;
+using SendEngineTexts::kSucceeded;
+using SendEngineTexts::mailLine;
 
 SendEngine::SendEngine(DbConnection &connection, Clock &clock, MailTransport &transport,
                        SendPacer &pacer, QObject *parent)
@@ -48,6 +45,17 @@ SendEngine::Start SendEngine::start(PayslipList &list, const SendOptions &option
   progress_ = 0;
   mailsTried_ = 0;
   stopRequested_ = false;
+  rests_ = AccountRests();
+  deferred_.clear();
+  revisiting_ = false;
+  lastMail_.clear();
+  laneReady_.clear();
+  laneMails_.clear();
+  parallel_ = options.parallel && options.inTurn;
+  limits_ = ReadAccountLimits(query_);
+  useRests_ = options.deferOnLimits || parallel_ || !limits_.isEmpty();
+  QString ledgerError;
+  keepRecord_ = useRests_ && EnsureMailLedgerTables(query_, ledgerError);
   step_ = Step::Row;
   busy_ = false;
   running_ = true;
@@ -87,16 +95,30 @@ void SendEngine::advance() {
 void SendEngine::runStep() {
   switch (step_) {
     case Step::Row:
-      if (index_ >= list_->count()) {
-        finish();
-        return;
+      if (!revisiting_ && index_ >= list_->count()) {
+        if (deferred_.isEmpty()) {
+          finish();
+          return;
+        }
+        // The rows a limited account left go out once the list is through.
+        index_ = deferred_.takeFirst();
+        revisiting_ = true;
+        emit currentRowChanged(index_);
       }
-      emit progressed(++progress_);
-      if (!list_->isSelected(index_)) {
-        nextRow();
-        return;
+      if (!revisiting_) {
+        emit progressed(++progress_);
+        if (!list_->isSelected(index_)) {
+          nextRow();
+          return;
+        }
       }
       sendRow();
+      return;
+    case Step::SendAgain:
+      sendRow();
+      return;
+    case Step::RestWait:
+      waitForRest();
       return;
     case Step::FirstWait: {
       int seconds = options_.sendInterval;
@@ -168,8 +190,15 @@ void SendEngine::sendRow() {
   if (settledWithoutMail(row)) return;
   SmtpAccount account;
   QString lookupError;
-  const bool found =
-      GetSMTPServerInfo(query_, clock_, options_.serverId, options_.inTurn, account, lookupError);
+  bool found = false;
+  if (useRests_) {
+    const Choice choice = chooseRestedAccount(account, lookupError);
+    if (choice == Choice::Waiting || choice == Choice::Settled) return;
+    found = choice == Choice::Found;
+  } else {
+    found =
+        GetSMTPServerInfo(query_, clock_, options_.serverId, options_.inTurn, account, lookupError);
+  }
   // No read stays open across the session: it would keep the write of the outcome from waiting
   // for another program's lock.
   query_.close();
@@ -205,6 +234,12 @@ void SendEngine::sendRow() {
     return;
   }
   message_.setRecipientsText(recipient);
+  message_.MessageId =
+      keepRecord_ ? NewPayslipMessageId(account.emailAddress, row.payslipId, clock_) : QByteArray();
+  lastMail_.insert(account.serverId, clock_.now());
+  // Marked before the mail starts: after a crash the row is neither resent blindly nor taken
+  // as sent, the continue command asks.
+  if (keepRecord_) MarkMailInFlight(query_, row.payslipId, account.serverId, clock_.now());
   message_.Body.clear();
   message_.Body << row.htmlStr;
   message_.Attachments.clear();
@@ -237,20 +272,29 @@ void SendEngine::mailDone(bool sent, const QString &errorText) {
       return;
     }
     row.sendStatus = true;
+    if (keepRecord_) ClearMailInFlight(query_, row.payslipId);
     emit rowWritten(index_);
     emit logLine(mailLine(account_, row, kSucceeded));
+    if (keepRecord_) recordMail(row, errorText);
     ++result_.sent;
     emit archived(index_);
   } else {
-    if (RecordPayslipError(query_, row.payslipId, errorText)) {
-      row.errMsg = errorText;
+    if (keepRecord_) ClearMailInFlight(query_, row.payslipId);
+    QString shownError = errorText;
+    if (options_.deferOnLimits && deferRow(errorText, shownError)) {
+      ++mailsTried_;
+      paceAfterMail();
+      return;
+    }
+    if (RecordPayslipError(query_, row.payslipId, shownError)) {
+      row.errMsg = shownError;
       emit rowWritten(index_);
     }
-    emit logLine(mailLine(account_, row, kFailed + errorText));
+    emit logLine(mailLine(account_, row, kFailed + shownError));
     ++result_.failed;
   }
   ++mailsTried_;
-  step_ = Step::FirstWait;
+  paceAfterMail();
 }
 
 void SendEngine::wait(int seconds, Step next) {
@@ -266,6 +310,12 @@ void SendEngine::wait(int seconds, Step next) {
 }
 
 void SendEngine::nextRow() {
+  if (revisiting_) {
+    revisiting_ = false;
+    index_ = list_->count();
+    step_ = Step::Row;
+    return;
+  }
   ++index_;
   if (index_ < list_->count()) emit currentRowChanged(index_);
   step_ = Step::Row;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+#include "AccountRests.h"
+#include "MailLedger.h"
 #include "MailOperations.h"
 #include "MimeMessage.h"
 #include "SendOptions.h"
@@ -73,7 +75,7 @@ class SendEngine : public QObject {
   void finished(const SendPassResult &result);
 
  private:
-  enum class Step { Row, FirstWait, LongPause, StopCheck };
+  enum class Step { Row, FirstWait, LongPause, StopCheck, RestWait, SendAgain };
   void advance();
   void runStep();
   bool mayStart(QString &reason);
@@ -81,6 +83,10 @@ class SendEngine : public QObject {
   bool settledWithoutMail(const PayslipRow &row);
   void release();
   void mailDone(bool sent, const QString &errorText);
+  enum class Choice { Found, NotFound, Waiting, Settled };
+  Choice chooseRestedAccount(SmtpAccount &account, QString &errorText);
+  bool deferRow(const QString &errorText, QString &shownError);
+  void waitForRest();
   void wait(int seconds, Step next);
   void nextRow();
   void finish();
@@ -108,4 +114,22 @@ class SendEngine : public QObject {
   bool busy_ = false;       // a session or a wait is out
   bool advancing_ = false;  // inside the loop: a callback that comes at once only marks busy_
   bool stopRequested_ = false;
+  // The rests of the accounts a provider limited, and the rows they left for later.
+  AccountRests rests_;
+  QList<int> deferred_;
+  bool revisiting_ = false;  // index_ is a deferred row, not the list's next
+  QDateTime restEnd_;
+  // The accounts' own limits, and whether each mail goes into the mail record (with a
+  // Message-ID of our own): with the option above or any limit set.
+  QHash<int, AccountLimits> limits_;
+  QHash<int, QDateTime> lastMail_;
+  bool useRests_ = false;
+  bool keepRecord_ = false;
+  // Accounts side by side: when each may send again, and how many it sent in the pass.
+  bool parallel_ = false;
+  QHash<int, QDateTime> laneReady_;
+  QHash<int, int> laneMails_;
+  void paceAfterMail();
+  void restForLimits(const QList<int> &serverIds, const QDateTime &now);
+  void recordMail(const PayslipRow &row, const QString &reply);
 };

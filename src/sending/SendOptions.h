@@ -14,6 +14,11 @@ struct SendOptions {
   bool waitSecondRandom = false;  // 0..29 s drawn per mail instead of the interval
   bool addNameToTitle = false;
   QString emailTitle;
+  // Beyond the classic loop, off unless chosen (Mass.ini keys of our own): an account that a
+  // provider limits rests and its row goes out later in the pass; error texts come in Chinese.
+  bool deferOnLimits = false;
+  // With rotation: the accounts send side by side, each with its own pacing.
+  bool parallel = false;
 };
 
 // The controls' texts as the user left them.

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <cstring>
@@ -179,6 +180,8 @@ struct SessionSettings {
   QByteArray user;
   QByteArray password;
   QByteArray caBundle;
+  QByteArray caFile;     // the account's own, trusted besides the system's
+  CURL *kept = nullptr;  // a handle whose connection outlives the session (a relay)
   long connectTimeoutMs = 30000;
   long readTimeoutSeconds = 30;
   QByteArray content;
@@ -189,6 +192,7 @@ struct SessionResult {
   QString failure;          // empty on success
   QString primaryIp;        // the address the connection used, when one was made
   QStringList offeredAuth;  // the AUTH mechanisms the server named
+  QString lastReply;        // the reply to the last command (or to the content)
 };
 
 // The login mechanisms the client speaks. LOGIN comes first: the program has always spoken it.
@@ -201,7 +205,7 @@ const char *const kAuthPlain = "AUTH=PLAIN";
 SessionResult runSession(const SessionSettings &settings, long useSsl, const QString &pinnedAddress,
                          const char *authMechanism) {
   SessionResult outcome;
-  CURL *curl = curl_easy_init();
+  CURL *curl = settings.kept ? settings.kept : curl_easy_init();
   if (!curl) {
     outcome.code = CURLE_FAILED_INIT;
     outcome.failure = QStringLiteral("无法初始化邮件发送组件");
@@ -209,20 +213,23 @@ SessionResult runSession(const SessionSettings &settings, long useSsl, const QSt
   }
   curl_slist *resolve = nullptr;
   if (!pinnedAddress.isEmpty()) {
-    const QHostAddress address(pinnedAddress);
-    const QString shown = address.protocol() == QAbstractSocket::IPv6Protocol
-                              ? QLatin1Char('[') + pinnedAddress + QLatin1Char(']')
-                              : pinnedAddress;
-    resolve = curl_slist_append(
-        resolve, (settings.host + ':' + QByteArray::number(settings.port) + ':' + shown.toLatin1())
-                     .constData());
+    QStringList shown;
+    for (const QString &text : pinnedAddress.split(QLatin1Char(','))) {
+      const QHostAddress address(text);
+      shown << (address.protocol() == QAbstractSocket::IPv6Protocol
+                    ? QLatin1Char('[') + text + QLatin1Char(']')
+                    : text);
+    }
+    resolve = curl_slist_append(resolve, (settings.host + ':' + QByteArray::number(settings.port) +
+                                          ':' + shown.join(QLatin1Char(',')).toLatin1())
+                                             .constData());
   }
   Upload upload{settings.content, 0};
   Transcript transcript;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(curl, CURLOPT_URL, settings.url.constData());
-  if (resolve) curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve);
+  curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
@@ -232,8 +239,13 @@ SessionResult runSession(const SessionSettings &settings, long useSsl, const QSt
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings.readTimeoutSeconds);
   if (useSsl != CURLUSESSL_NONE) curl_easy_setopt(curl, CURLOPT_USE_SSL, useSsl);
-  if (!settings.caBundle.isEmpty())
+  if (!settings.caFile.isEmpty()) {
+    // The account's file beside the system's folder of certificates.
+    curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caFile.constData());
+    curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
+  } else if (!settings.caBundle.isEmpty()) {
     curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caBundle.constData());
+  }
   if (settings.login) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, settings.user.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, settings.password.constData());
@@ -258,8 +270,9 @@ SessionResult runSession(const SessionSettings &settings, long useSsl, const QSt
   if (curl_easy_getinfo(curl, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip)
     outcome.primaryIp = QString::fromLatin1(ip);
   outcome.offeredAuth = transcript.offeredAuth;
+  outcome.lastReply = transcript.reply.join(QLatin1Char(' '));
   // Cleaning up closes the connection (with QUIT when it is still usable), also after a failure.
-  curl_easy_cleanup(curl);
+  if (!settings.kept) curl_easy_cleanup(curl);
   curl_slist_free_all(resolve);
   return outcome;
 }
@@ -282,7 +295,37 @@ SessionResult runSessionLoggingIn(const SessionSettings &settings, long useSsl,
   }
   return outcome;
 }
+// The server's addresses, looked up before the session: when all of them lie on this computer
+// or a private network, a login may go without TLS and the session is pinned to them, so one
+// connection does (instead of trying STARTTLS first and connecting again). Empty when the
+// look-up fails or the addresses are mixed: then the session finds out by connecting.
+QStringList localAddressesOf(const QString &host, bool &allPublic) {
+  allPublic = false;
+  QList<QHostAddress> found;
+  const QHostAddress literal(host);
+  if (!literal.isNull()) {
+    found << literal;
+  } else {
+    const QHostInfo info = QHostInfo::fromName(host);
+    if (info.error() != QHostInfo::NoError) return {};
+    found = info.addresses();
+  }
+  QStringList local;
+  for (const QHostAddress &address : found)
+    if (MayLogInWithoutTls(address.toString())) local << address.toString();
+  allPublic = !found.isEmpty() && local.isEmpty();
+  if (local.size() != found.size()) local.clear();
+  return local;
+}
 }  // namespace
+
+SmtpClient::~SmtpClient() { dropConnection(); }
+
+void SmtpClient::dropConnection() {
+  if (kept_) curl_easy_cleanup(static_cast<CURL *>(kept_));
+  kept_ = nullptr;
+  keptMails_ = 0;
+}
 
 bool IsValidSmtpPort(qint64 port) { return port >= 1 && port <= 65535; }
 
@@ -330,6 +373,10 @@ bool SmtpClient::send(const MimeMessage &message, QString &errorText) {
   settings.user = Username.toUtf8();
   settings.password = Password.toUtf8();
   settings.caBundle = SmtpCaBundle().toLocal8Bit();
+  settings.caFile = CaFile.toLocal8Bit();
+  if (!KeepConnection) dropConnection();
+  if (KeepConnection && !kept_) kept_ = curl_easy_init();
+  settings.kept = static_cast<CURL *>(kept_);
   settings.connectTimeoutMs = static_cast<long>(qMax(1, ConnectTimeoutMs));
   settings.readTimeoutSeconds = seconds(ReadTimeoutMs);
   settings.content = message.render(Clock::instance().now());
@@ -341,17 +388,28 @@ bool SmtpClient::send(const MimeMessage &message, QString &errorText) {
   const bool implicitTls = IsImplicitTlsPort(settings.port);
   const long useSsl =
       implicitTls ? CURLUSESSL_NONE : (settings.login ? CURLUSESSL_ALL : CURLUSESSL_TRY);
-  SessionResult outcome = runSessionLoggingIn(settings, useSsl, QString());
-  if (outcome.code == CURLE_USE_SSL_FAILED && useSsl == CURLUSESSL_ALL) {
-    if (MayLogInWithoutTls(outcome.primaryIp)) {
+  bool allPublic = false;
+  const QStringList local =
+      useSsl == CURLUSESSL_ALL ? localAddressesOf(settings.host, allPublic) : QStringList();
+  SessionResult outcome =
+      !local.isEmpty() ? runSessionLoggingIn(settings, CURLUSESSL_TRY, local.join(QLatin1Char(',')))
+                       : runSessionLoggingIn(settings, useSsl, QString());
+  if (outcome.code == CURLE_USE_SSL_FAILED && useSsl == CURLUSESSL_ALL && local.isEmpty()) {
+    if (!allPublic && MayLogInWithoutTls(outcome.primaryIp)) {
       outcome = runSessionLoggingIn(settings, CURLUSESSL_TRY, outcome.primaryIp);
     } else {
       outcome.failure = kNoTlsForLogin;
     }
   }
   curl_slist_free_all(settings.recipients);
+  // A kept connection serves a hundred mails, and none after a failure.
+  if (kept_ && (outcome.code != CURLE_OK || ++keptMails_ >= kMailsPerConnection)) dropConnection();
 
-  if (outcome.code == CURLE_OK) return true;
+  LastReply.clear();
+  if (outcome.code == CURLE_OK) {
+    LastReply = outcome.lastReply;
+    return true;
+  }
   errorText = withoutSecret(outcome.failure, Password);
   if (errorText.trimmed().isEmpty()) errorText = QStringLiteral("邮件发送失败");
   return false;

@@ -18,6 +18,10 @@ QString InvalidPortText(const QString &port);
 class SmtpClient {
  public:
   enum class Authentication { None, Login };
+  SmtpClient() = default;
+  ~SmtpClient();
+  SmtpClient(const SmtpClient &) = delete;
+  SmtpClient &operator=(const SmtpClient &) = delete;
 
   QString Host;
   int Port = 25;  // 1..65535; any other value fails the send
@@ -30,4 +34,17 @@ class SmtpClient {
   // Error text on failure: the server's own reply when it refused, otherwise what failed and
   // how; never empty, never holding the password.
   bool send(const MimeMessage &message, QString &errorText);
+  // After a successful send: the server's reply to the content ("250 2.0.0 Ok: queued as …").
+  QString LastReply;
+  // A certificate file trusted besides the system's certificates; empty: the system's alone.
+  QString CaFile;
+  // Mails share one connection (a relay): a new session after kMailsPerConnection mails or
+  // any failure.
+  bool KeepConnection = false;
+  static constexpr int kMailsPerConnection = 100;
+
+ private:
+  void *kept_ = nullptr;  // the curl handle whose connection is kept
+  int keptMails_ = 0;
+  void dropConnection();
 };

@@ -90,6 +90,15 @@ class TFormSend : public QDialog {
   void setSending(bool on);
   void wireEngine();
   void endOfPass(const SendPassResult &result);
+  // UfrmSendLimits.cpp: "遇到发送限制时暂停该账户" and the estimate before a send.
+  QWidget *buildLimitsRow(QWidget *group);
+  void wireEstimate();
+  void showEstimate();
+  void writeLimitOptions();
+  void settleUnconfirmedMails();
+  QCheckBox *CheckBoxDeferOnLimits = nullptr;
+  QCheckBox *CheckBoxParallel = nullptr;
+  QLabel *LabelEstimate = nullptr;
   // UfrmSendTestMail.cpp: the current row's payslip to an address the user gives.
   void sendTestMail();
   void testMailDone(bool sent, const QString &address, const QString &errorText);

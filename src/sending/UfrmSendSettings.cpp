@@ -48,5 +48,9 @@ void TFormSend::writeMassIni() {
   v.waitSecond = ComboBoxWait->currentText();
   v.addName = FlagText(CheckBoxAddNameToEmailTitle->isChecked());
   QString error;
-  if (!WriteMassIni(ProgramFolder(), v, error)) Interaction::current().showError(error);
+  if (!WriteMassIni(ProgramFolder(), v, error)) {
+    Interaction::current().showError(error);
+    return;
+  }
+  writeLimitOptions();
 }

@@ -240,8 +240,10 @@ class TestSmtpCredentials : public QObject {
              qPrintable(error));
     QVERIFY2(!error.contains(password), qPrintable(error));
     QVERIFY2(!error.contains(base64(password)), qPrintable(error));
-    // The login did reach this local server, on the second connection.
+    // The login did reach this local server, on the one connection of the mail: its address
+    // was known to be local before the session started.
     QCOMPARE(server.lines().value(3), base64(password));
+    QCOMPARE(server.connectionCount(), 1);
   }
 };
 

@@ -150,6 +150,7 @@ class Handler:
             "auth_mechanism": getattr(session, "auth_mechanism", ""),
             "auth_login": getattr(session, "auth_login", ""),
             "helo": session.host_name or "",
+            "peer": list(session.peer or ()),
             "tls": tls,
         }
         record.update(describe(content))

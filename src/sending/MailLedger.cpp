@@ -1,0 +1,142 @@
+#include "MailLedger.h"
+
+#include "SendRecord.h"
+#include "data/DbQuery.h"
+#include "data/SqlText.h"
+
+namespace {
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+}
+
+bool EnsureMailLedgerTables(DbQuery &query, QString &errorText) {
+  return query.exec(QStringLiteral("create table if not exists account_limit(server_id integer "
+                                   "primary key, daily_limit integer, min_interval integer)"),
+                    errorText) &&
+         query.exec(QStringLiteral("create table if not exists mail_record(record_id integer "
+                                   "primary key autoincrement, sent_at datetime, server_id "
+                                   "integer, account_name varchar(50), recipient varchar(255), "
+                                   "payslip_id integer, subject text, reply text, message_id "
+                                   "varchar(255))"),
+                    errorText) &&
+         query.exec(QStringLiteral("create table if not exists mail_in_flight(payslip_id integer "
+                                   "primary key, server_id integer, started_at datetime)"),
+                    errorText) &&
+         query.exec(QStringLiteral("create index if not exists mail_record_account on "
+                                   "mail_record(server_id, sent_at)"),
+                    errorText);
+}
+
+bool MailLedgerExists(DbQuery &query) {
+  QString error;
+  const bool found =
+      query.open(QStringLiteral("select count(*) from sqlite_master where type='table' and "
+                                "name='account_limit'"),
+                 error) &&
+      query.field(0).toInt() > 0;
+  query.close();
+  return found;
+}
+
+QHash<int, AccountLimits> ReadAccountLimits(DbQuery &query) {
+  QHash<int, AccountLimits> limits;
+  if (!MailLedgerExists(query)) return limits;
+  QString error;
+  if (!query.open(QStringLiteral("select server_id, daily_limit, min_interval from account_limit"),
+                  error))
+    return limits;
+  for (; !query.eof(); query.next()) {
+    AccountLimits l;
+    l.dailyLimit = query.field(1).toInt();
+    l.minIntervalSeconds = query.field(2).toInt();
+    if (!l.isEmpty()) limits.insert(query.field(0).toInt(), l);
+  }
+  query.close();
+  return limits;
+}
+
+bool SaveAccountLimits(DbQuery &query, int serverId, const AccountLimits &limits,
+                       QString &errorText) {
+  if (!EnsureMailLedgerTables(query, errorText)) return false;
+  if (!query.prepare(QStringLiteral("insert or replace into account_limit(server_id, daily_limit, "
+                                    "min_interval) values(:id, :daily, :interval)"),
+                     errorText))
+    return false;
+  query.bindValue(QStringLiteral(":id"), serverId);
+  query.bindValue(QStringLiteral(":daily"), qMax(0, limits.dailyLimit));
+  query.bindValue(QStringLiteral(":interval"), qMax(0, limits.minIntervalSeconds));
+  return query.execPrepared(errorText);
+}
+
+bool RecordMail(DbQuery &query, const MailRecordEntry &entry, QString &errorText) {
+  if (!query.prepare(QStringLiteral("insert into mail_record(sent_at, server_id, account_name, "
+                                    "recipient, payslip_id, subject, reply, message_id) "
+                                    "values(:at, :id, :name, :to, :payslip, :subject, :reply, "
+                                    ":mid)"),
+                     errorText))
+    return false;
+  query.bindValue(QStringLiteral(":at"), entry.sentAt.toString(kTimeFormat));
+  query.bindValue(QStringLiteral(":id"), entry.serverId);
+  query.bindValue(QStringLiteral(":name"), entry.accountName);
+  query.bindValue(QStringLiteral(":to"), entry.recipient);
+  query.bindValue(QStringLiteral(":payslip"), entry.payslipId);
+  query.bindValue(QStringLiteral(":subject"), entry.subject);
+  query.bindValue(QStringLiteral(":reply"), entry.reply);
+  query.bindValue(QStringLiteral(":mid"), QString::fromLatin1(entry.messageId));
+  return query.execPrepared(errorText);
+}
+
+int MailsSentOn(DbQuery &query, int serverId, const QDate &day) {
+  if (!MailLedgerExists(query)) return 0;
+  QString error;
+  int count = 0;
+  if (query.open(QStringLiteral("select count(*) from mail_record where server_id=") +
+                     QString::number(serverId) + QStringLiteral(" and sent_at>=") +
+                     QuotedSqlText(day.toString(Qt::ISODate)) + QStringLiteral(" and sent_at<") +
+                     QuotedSqlText(day.addDays(1).toString(Qt::ISODate)),
+                 error))
+    count = query.field(0).toInt();
+  query.close();
+  return count;
+}
+
+void MarkMailInFlight(DbQuery &query, int payslipId, int serverId, const QDateTime &at) {
+  QString error;
+  query.exec(QStringLiteral("insert or replace into mail_in_flight(payslip_id, server_id, "
+                            "started_at) values(") +
+                 QString::number(payslipId) + QLatin1Char(',') + QString::number(serverId) +
+                 QLatin1Char(',') + QuotedSqlText(at.toString(kTimeFormat)) + QLatin1Char(')'),
+             error);
+}
+
+void ClearMailInFlight(DbQuery &query, int payslipId) {
+  QString error;
+  query.exec(
+      QStringLiteral("delete from mail_in_flight where payslip_id=") + QString::number(payslipId),
+      error);
+}
+
+QList<InFlightMail> UnconfirmedMails(DbQuery &query) {
+  QList<InFlightMail> mails;
+  QString error;
+  if (!MailLedgerExists(query)) return mails;
+  query.exec(QStringLiteral("delete from mail_in_flight where payslip_id not in (select "
+                            "payslip_id from payslip where send_status=false)"),
+             error);
+  if (!query.open(QStringLiteral("select p.payslip_id, p.f2, p.email_address, s.server_name from "
+                                 "mail_in_flight m join payslip p on p.payslip_id=m.payslip_id "
+                                 "left join smtp_server s on s.server_id=m.server_id order by "
+                                 "p.payslip_id"),
+                  error))
+    return mails;
+  for (; !query.eof(); query.next())
+    mails << InFlightMail{query.field(0).toInt(), query.field(1).toString(),
+                          query.field(2).toString(), query.field(3).toString()};
+  query.close();
+  return mails;
+}
+
+bool SettleUnconfirmedMail(DbQuery &query, int payslipId, bool markSent, QString &errorText) {
+  if (markSent && !RecordPayslipSent(query, payslipId, errorText)) return false;
+  ClearMailInFlight(query, payslipId);
+  return true;
+}

@@ -1,0 +1,155 @@
+#include <QJsonArray>
+#include <QProcess>
+#include <QTest>
+
+#include "ScriptedSend.h"
+#include "SendFixture.h"
+#include "data/Data.h"
+#include "sending/MailLedger.h"
+#include "sending/PayslipList.h"
+#include "sending/SendEngine.h"
+#include "sending/SendPacer.h"
+#include "support/CliRun.h"
+#include "support/SmtpTestServer.h"
+#include "support/TestDatabase.h"
+
+using namespace SendFixture;
+
+namespace {
+struct Pass {
+  SimulatedClock clock;
+  ScriptedTransport transport{clock};
+  ClockPacer pacer{clock};
+  SendEngine engine{DataModule1->ADOConnectionAccess, clock, transport, pacer};
+  PayslipList list;
+  EngineEvents seen;
+  Pass() { seen.listen(engine); }
+  void run(SendOptions options) {
+    QString error;
+    QVERIFY2(list.open(DataModule1->ADOQueryAccessComm, error), qPrintable(error));
+    list.selectUnsent();
+    options.emailTitle = QStringLiteral("11月工资条");
+    QCOMPARE(engine.start(list, options), SendEngine::Start::Started);
+  }
+};
+
+SendOptions sideBySide(int interval) {
+  SendOptions o;
+  o.inTurn = true;
+  o.parallel = true;
+  o.sendInterval = interval;
+  o.afterSendCnt = 1000;
+  return o;
+}
+
+QStringList addresses(int n) {
+  QStringList list;
+  for (int i = 1; i <= n; ++i) list << QStringLiteral("p%1@example.com").arg(i);
+  return list;
+}
+
+// Each account's mails as "HH:mm:ss" times, from the transport's record.
+QHash<QString, QList<QTime>> timesByAccount(const QStringList &calls) {
+  QHash<QString, QList<QTime>> times;
+  for (const QString &call : calls)
+    times[call.section(QLatin1Char(' '), 0, 0)]
+        << QTime::fromString(call.section(QLatin1Char(' '), 2, 2), QStringLiteral("HH:mm:ss"));
+  return times;
+}
+
+QStringList recipients(const SmtpTestServer &server) {
+  QStringList list;
+  for (const QJsonObject &mail : server.received())
+    list << mail.value("rcpt_tos").toArray().at(0).toString();
+  return list;
+}
+}  // namespace
+
+// "多个账户同时发送": the accounts side by side, each at its own pace.
+class TestSendParallel : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void accountsSendSideBySide();
+  void stopEndsAfterTheCurrentMail();
+  void killedPassLeavesRowsToConfirm();
+};
+
+void TestSendParallel::accountsSendSideBySide() {
+  TestProgramFolder folder;
+  QVERIFY(folder.open());
+  for (const char *name : {"A", "B", "C"})
+    addAccount(QLatin1String(name), QStringLiteral("127.0.0.1"), 25);
+  addPayslips(addresses(9));
+  Pass pass;
+  pass.run(sideBySide(10));
+  // Rows in list order, each to the account free the longest.
+  QCOMPARE(pass.transport.calls.mid(0, 4),
+           (QStringList{"A p1@example.com 09:00:00", "B p2@example.com 09:00:00",
+                        "C p3@example.com 09:00:00", "A p4@example.com 09:00:10"}));
+  QCOMPARE(pass.seen.sent, 9);
+  const auto times = timesByAccount(pass.transport.calls);
+  QCOMPARE(times.size(), 3);
+  for (const QList<QTime> &t : times) {
+    QCOMPARE(t.size(), 3);
+    for (int i = 1; i < t.size(); ++i) QVERIFY(t.at(i - 1).secsTo(t.at(i)) >= 10);
+  }
+  // The last round starts after 20 s; one account after the other would take 9 × 10 s.
+  QCOMPARE(pass.clock.time.time(), QTime(9, 0, 20));
+  QCOMPARE(sendStatuses(), QList<bool>(9, true));
+  QVERIFY(UnconfirmedMails(DataModule1->ADOQueryAccessComm).isEmpty());
+}
+
+void TestSendParallel::stopEndsAfterTheCurrentMail() {
+  TestProgramFolder folder;
+  QVERIFY(folder.open());
+  for (const char *name : {"A", "B"})
+    addAccount(QLatin1String(name), QStringLiteral("127.0.0.1"), 25);
+  addPayslips(addresses(6));
+  Pass pass;
+  pass.clock.onTime = [&pass](const QDateTime &t) {
+    if (t.time() >= QTime(9, 0, 5)) pass.engine.requestStop();
+  };
+  pass.run(sideBySide(10));
+  QVERIFY(pass.seen.stopped);
+  QCOMPARE(pass.transport.calls.size(), 2);
+  QCOMPARE(sendStatuses(), (QList<bool>{true, true, false, false, false, false}));
+}
+
+// Killed while a mail is with the server: the next pass lists it as "待确认" and goes on only
+// with the user's choice; marked sent, it is not mailed twice.
+void TestSendParallel::killedPassLeavesRowsToConfirm() {
+  TestProgramFolder folder;
+  QVERIFY(folder.open());
+  SmtpTestServer slow;
+  SmtpTestServer::Options options;
+  options.dataDelayMs = 3000;
+  QVERIFY(slow.start(options));
+  addAccount(QStringLiteral("甲"), slow.host(), slow.port());
+  addAccount(QStringLiteral("乙"), slow.host(), slow.port());
+  addPayslips(addresses(4));
+
+  QProcess run;
+  run.start(CliProgram(),
+            {"send", "--folder", folder.path(), "--rotate", "--parallel", "--interval", "0"});
+  QVERIFY(QTest::qWaitFor([&] { return slow.received().size() >= 1; }, 30000));
+  run.kill();
+  QVERIFY(run.waitForFinished(5000));
+
+  const QStringList args = {"send",       "--folder", folder.path(), "--rotate", "--parallel",
+                            "--interval", "0"};
+  CliRun asked = RunCli(args);
+  QCOMPARE(asked.status, 2);
+  QVERIFY2(asked.outText().startsWith(QStringLiteral("待确认\t员工1\tp1@example.com\t甲")),
+           qPrintable(asked.outText()));
+  QCOMPARE(sendStatuses(), QList<bool>(4, false));
+
+  CliRun settled = RunCli(args + QStringList{"--unconfirmed", "sent"});
+  QCOMPARE(settled.status, 0);
+  QCOMPARE(sendStatuses(), QList<bool>(4, true));
+  QCOMPARE(archive().size(), 4);
+  QCOMPARE(recipients(slow), addresses(4));  // p1 once: the mail the killed pass handed over
+}
+
+QTEST_GUILESS_MAIN(TestSendParallel)
+#include "tst_sendparallel.moc"
