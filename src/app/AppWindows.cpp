@@ -7,7 +7,7 @@
 #include "services/About.h"
 #include "services/UfrmAdmire.h"
 #include "services/UfrmSendMeEmail.h"
-#include "workbook/ImportCommand.h"
+#include "payslip/ImportCommand.h"
 
 namespace {
 std::map<AppWindow, WindowFactory> &factories() {

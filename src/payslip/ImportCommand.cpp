@@ -5,14 +5,14 @@
 #include <QWidget>
 #include <memory>
 
-#include "SheetLayout.h"
 #include "UfrmChoiseSheets.h"
-#include "WorkbookAccess.h"
-#include "WorkbookImport.h"
+#include "UfrmReadASheetAndSendIt.h"
 #include "data/Data.h"
-#include "payslip/UfrmReadASheetAndSendIt.h"
 #include "widgets/Interaction.h"
 #include "widgets/ScreenMetrics.h"
+#include "workbook/SheetLayout.h"
+#include "workbook/WorkbookAccess.h"
+#include "workbook/WorkbookImport.h"
 
 namespace {
 const QString kCannotSend = QStringLiteral("无法群发继续操作！");

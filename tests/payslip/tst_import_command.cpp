@@ -17,8 +17,8 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TestDatabase.h"
 #include "support/TestPaths.h"
-#include "workbook/ImportCommand.h"
-#include "workbook/UfrmChoiseSheets.h"
+#include "payslip/ImportCommand.h"
+#include "payslip/UfrmChoiseSheets.h"
 
 namespace {
 QString workbook(const char *name) {
