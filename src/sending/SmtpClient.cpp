@@ -284,12 +284,6 @@ SessionResult runSessionLoggingIn(const SessionSettings &settings, long useSsl,
 }
 }  // namespace
 
-bool IsValidSmtpPort(qint64 port) { return port >= 1 && port <= 65535; }
-
-QString InvalidPortText(const QString &port) {
-  return QStringLiteral("端口号无效：") + port + QStringLiteral("（端口号应为1到65535之间的整数）");
-}
-
 bool SmtpClient::send(const MimeMessage &message, QString &errorText) {
   static std::once_flag curlReady;
   std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });

@@ -2,13 +2,9 @@
 
 #include <QString>
 
-class MimeMessage;
+#include "mailservers/SmtpPort.h"
 
-// A port the client connects to: 1 to 65535. Nothing is cut to 16 bits, so an account with
-// port 105351 is refused instead of reaching port 39815.
-bool IsValidSmtpPort(qint64 port);
-// The refusal of a port, for the account windows and the error text of a mail alike.
-QString InvalidPortText(const QString &port);
+class MimeMessage;
 
 // Sends one mail per session over libcurl: connect, greeting, EHLO, TLS (from the first byte on
 // the smtps ports, else STARTTLS whenever the server offers it), AUTH when asked (LOGIN when
