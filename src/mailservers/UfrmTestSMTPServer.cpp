@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "sending/SmtpSecurity.h"
+#include "network/SmtpSecurity.h"
 #include "widgets/Interaction.h"
 #include "widgets/WindowPlacement.h"
 

@@ -10,9 +10,9 @@
 
 #include "MailAddress.h"
 #include "MimeMessage.h"
-#include "SmtpSecurity.h"
 #include "data/Clock.h"
 #include "data/SecretText.h"
+#include "network/SmtpSecurity.h"
 
 namespace {
 // What the session was doing when it failed, judged by the last command sent.

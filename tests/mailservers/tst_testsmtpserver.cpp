@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "mailservers/UfrmTestSMTPServer.h"
-#include "sending/SmtpSecurity.h"
+#include "network/SmtpSecurity.h"
 #include "support/ScriptedInteraction.h"
 #include "support/ScriptedTcpServer.h"
 #include "support/SmtpTestServer.h"

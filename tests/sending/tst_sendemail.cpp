@@ -4,10 +4,10 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include "network/SmtpSecurity.h"
 #include "sending/MailOperations.h"
 #include "sending/MimeMessage.h"
 #include "sending/SmtpClient.h"
-#include "sending/SmtpSecurity.h"
 #include "support/SmtpTestServer.h"
 
 using Tls = SmtpTestServer::Tls;

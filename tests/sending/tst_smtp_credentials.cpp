@@ -2,10 +2,10 @@
 #include <QTest>
 #include <QThread>
 
+#include "network/SmtpSecurity.h"
 #include "sending/MailOperations.h"
 #include "sending/MimeMessage.h"
 #include "sending/SmtpClient.h"
-#include "sending/SmtpSecurity.h"
 #include "support/ScriptedTcpServer.h"
 #include "support/SmtpTestServer.h"
 

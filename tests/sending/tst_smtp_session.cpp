@@ -2,10 +2,10 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include "network/SmtpSecurity.h"
 #include "sending/MailOperations.h"
 #include "sending/MimeMessage.h"
 #include "sending/SmtpClient.h"
-#include "sending/SmtpSecurity.h"
 #include "support/SmtpTestServer.h"
 
 using Tls = SmtpTestServer::Tls;
