@@ -2,12 +2,14 @@
 
 #include <map>
 
+#include "mailservers/ProviderDirectoryRefresh.h"
 #include "mailservers/UfrmSetSMTPServer.h"
+#include "payslip/ImportCommand.h"
 #include "sending/UfrmSend.h"
 #include "services/About.h"
+#include "services/MakerSite.h"
 #include "services/UfrmAdmire.h"
 #include "services/UfrmSendMeEmail.h"
-#include "payslip/ImportCommand.h"
 
 namespace {
 std::map<AppWindow, WindowFactory> &factories() {
@@ -39,6 +41,8 @@ void ClearRegisteredWindows() {
 }
 
 void RegisterStandardWindows() {
+  // The account editor's directory update reads the maker's list.
+  RegisterProviderListAddress(ProviderListAddress(MakerSiteAddress()));
   // The windows the main window opens, each from its own subsystem.
   RegisterWindow(AppWindow::SetSMTPServer,
                  [](QWidget *parent) -> QDialog * { return new TFormSetSMTPServer(parent); });

@@ -187,8 +187,10 @@ void TFormMain::openDatabaseOnFirstShow() {
     Interaction::current().showMessage(QString::fromUtf8(kOpenDatabaseError) + error +
                                        QLatin1Char('\r') + kCannotContinue);
   }
-  StartBackgroundThread("provider-directory",
-                        [] { RefreshProviderDirectory(ProviderDirectoryMode::IfEmpty); });
+  StartBackgroundThread("provider-directory", [] {
+    ProviderDirectoryUpdate(ProgramFolder(), ProviderListAddress(MakerSiteAddress()))
+        .refresh(ProviderDirectoryMode::IfEmpty);
+  });
 }
 
 void TFormMain::showRegisteredWindow(AppWindow window) {
