@@ -16,9 +16,9 @@
 #include "UfrmReadASheetAndSendIt.h"
 #include "data/Data.h"
 #include "data/ProgramFolder.h"
-#include "sending/UfrmSend.h"
 #include "widgets/Interaction.h"
 #include "widgets/ScreenMetrics.h"
+#include "widgets/WindowRegistry.h"
 #include "workbook/SpreadsheetInstance.h"
 
 namespace {
@@ -168,11 +168,11 @@ void TFormReadASheetAndSendIt::handOver(int rowsWithoutAddress, int keptBatch) {
                                                       rowsWithoutAddress, invalidRows_)
                               : QStringLiteral("接着上次状态发送，本批共") +
                                     QString::number(keptBatch) + QStringLiteral("条工资条。");
-  auto *sendWindow = new TFormSend(this);
+  const SendWindowFactory factory = RegisteredSendWindow();
+  if (!factory) return;
+  QDialog *sendWindow =
+      factory(this, {LabeledEditEmailTitle->text(), AnExcel->activeSheetName(), summary});
   sendWindow->setAttribute(Qt::WA_DeleteOnClose, false);
-  sendWindow->EmailTitle = LabeledEditEmailTitle->text();
-  sendWindow->setWindowTitle(AnExcel->activeSheetName());
-  sendWindow->setSummaryText(summary);
   sendWindow->resize(sendWindow->width(), TallWindowHeight(this));
   Interaction::current().execModal(sendWindow);
   delete sendWindow;

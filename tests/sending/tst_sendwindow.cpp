@@ -87,8 +87,11 @@ class TestSendWindow : public QObject {
     folder_ = std::make_unique<TestProgramFolder>();
     QVERIFY(folder_->open());
     ui_ = std::make_unique<ScriptedInteraction>();
+    // The account windows open through the registry, as in the program.
+    RegisterStandardWindows();
   }
   void cleanup() {
+    ClearRegisteredWindows();
     ui_.reset();
     folder_.reset();
   }
