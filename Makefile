@@ -8,7 +8,7 @@ TEST_FLAGS ?= -DKORVANE_WERROR=ON
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_SECONDS ?= 20
 
-.PHONY: all deps configure build run test format format-check sanitize-build sanitize-test bench package clean
+.PHONY: all deps configure build run test format format-check check-layers sanitize-build sanitize-test bench package clean
 
 all: build
 
@@ -24,7 +24,7 @@ build: configure
 run: build
 	cd $(BUILD)/bin && ./korvane
 
-test: format-check
+test: format-check check-layers
 	$(MAKE) build CMAKE_FLAGS="$(CMAKE_FLAGS) $(TEST_FLAGS)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) sanitize-test
@@ -35,6 +35,10 @@ format:
 
 format-check: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+# Folders are floors: no include points up, none from the core to a window (README, source tree).
+check-layers:
+	scripts/check-layers
 
 # The core, its reader tests and the fuzz targets, clang with ASan + UBSan.
 sanitize-build: deps
