@@ -71,7 +71,7 @@ int testMail(DbQuery &query, const PayslipList &list, const SendOptions &options
   MimeMessage message;
   PrepareTestMail(message, list.row(index), options, account.emailAddress, address);
   bool sent = false;
-  DirectMailTransport transport;
+  DirectMailTransport transport(Clock::instance());
   transport.send(message, account, [&](bool ok, const QString &errorText) {
     sent = ok;
     error = errorText;
@@ -203,7 +203,7 @@ int RunSendCommand(const QStringList &args) {
   }
   WriteOut(findingLines);
 
-  DirectMailTransport transport;
+  DirectMailTransport transport(Clock::instance());
   ClockPacer pacer(Clock::instance());
   SendEngine engine(connection, Clock::instance(), transport, pacer);
   engine.setMailLimit(limit);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "SmtpDialogueScript.h"
+#include "network/SmtpSecurity.h"
 
 class QAction;
 class QEventLoop;
@@ -27,6 +28,8 @@ class TFormTestSMTPServer : public QDialog {
   QString Password;
   // How long the connection (with its TLS handshake on an implicit-TLS port) may take.
   int ConnectTimeoutMs = 15000;
+  // Which ports speak TLS from the first byte and what their certificates are checked against.
+  SmtpPolicy Policy;
 
   // Runs the test command; false when the connection failed (the error was shown in the
   // general error box via Interaction::current().showError) or the window was closed while it

@@ -144,7 +144,7 @@ QString failureText(CURLcode code, const char *errorBuffer, const Transcript &tr
 // characters into commands of their own.
 bool validAddress(const QString &address) { return IsPlainMailAddress(address); }
 
-QByteArray serverUrl(const QString &host, quint16 port) {
+QByteArray serverUrl(const QString &host, quint16 port, bool implicitTls) {
   // A bare IPv6 address needs brackets inside a URL.
   const QString shownHost = QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol
                                 ? QLatin1Char('[') + host + QLatin1Char(']')
@@ -153,7 +153,7 @@ QByteArray serverUrl(const QString &host, quint16 port) {
   QString self = QSysInfo::machineHostName();
   static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9.-]+$"));
   if (!plainName.match(self).hasMatch()) self = QStringLiteral("localhost");
-  const QString scheme = IsImplicitTlsPort(port) ? QStringLiteral("smtps") : QStringLiteral("smtp");
+  const QString scheme = implicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp");
   return (scheme + QStringLiteral("://") + shownHost + QLatin1Char(':') + QString::number(port) +
           QLatin1Char('/') + self)
       .toUtf8();
@@ -284,6 +284,9 @@ SessionResult runSessionLoggingIn(const SessionSettings &settings, long useSsl,
 }
 }  // namespace
 
+SmtpClient::SmtpClient(Clock &clock, SmtpPolicy policy)
+    : Policy(std::move(policy)), clock_(&clock) {}
+
 bool SmtpClient::send(const MimeMessage &message, QString &errorText) {
   static std::once_flag curlReady;
   std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -315,7 +318,8 @@ bool SmtpClient::send(const MimeMessage &message, QString &errorText) {
   SessionSettings settings;
   settings.port = static_cast<quint16>(Port);
   settings.host = Host.trimmed().toUtf8();
-  settings.url = serverUrl(Host.trimmed(), settings.port);
+  const bool implicitTls = Policy.isImplicitTls(settings.port);
+  settings.url = serverUrl(Host.trimmed(), settings.port, implicitTls);
   settings.from = '<' + message.From.toUtf8() + '>';
   for (const QString &recipient : recipients)
     settings.recipients =
@@ -323,21 +327,20 @@ bool SmtpClient::send(const MimeMessage &message, QString &errorText) {
   settings.login = AuthenticationType == Authentication::Login;
   settings.user = Username.toUtf8();
   settings.password = Password.toUtf8();
-  settings.caBundle = SmtpCaBundle().toLocal8Bit();
-  settings.connectTimeoutMs = static_cast<long>(qMax(1, ConnectTimeoutMs));
-  settings.readTimeoutSeconds = seconds(ReadTimeoutMs);
-  settings.content = message.render(Clock::instance().now());
+  settings.caBundle = Policy.caBundle.toLocal8Bit();
+  settings.connectTimeoutMs = static_cast<long>(qMax(1, Policy.connectTimeoutMs));
+  settings.readTimeoutSeconds = seconds(Policy.readTimeoutMs);
+  settings.content = message.render(clock_->now());
 
   // On the plain-text port the client upgrades with STARTTLS whenever the server offers it.
   // With a login it insists on it: a server that offers none gets the password in the clear
   // only when it turned out to be on this computer or a private network; the session then
   // runs again, in plain text, pinned to the very address that was judged.
-  const bool implicitTls = IsImplicitTlsPort(settings.port);
   const long useSsl =
       implicitTls ? CURLUSESSL_NONE : (settings.login ? CURLUSESSL_ALL : CURLUSESSL_TRY);
   SessionResult outcome = runSessionLoggingIn(settings, useSsl, QString());
   if (outcome.code == CURLE_USE_SSL_FAILED && useSsl == CURLUSESSL_ALL) {
-    if (MayLogInWithoutTls(outcome.primaryIp)) {
+    if (Policy.mayLogInWithoutTls(outcome.primaryIp)) {
       outcome = runSessionLoggingIn(settings, CURLUSESSL_TRY, outcome.primaryIp);
     } else {
       outcome.failure = kNoTlsForLogin;

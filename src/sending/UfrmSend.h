@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "PayslipList.h"
+#include "network/SmtpSecurity.h"
 
 class QAction;
 class QCheckBox;
@@ -32,7 +33,8 @@ class TFormSend : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFormSend(QWidget *parent = nullptr);
+  // The mail policy: what the sessions trust and how long they wait (the product's by default).
+  explicit TFormSend(QWidget *parent = nullptr, const SmtpPolicy &mailPolicy = SmtpPolicy());
   ~TFormSend() override;
 
   // The mail subject: read from Mass.ini at creation; a caller may overwrite it before showing.

@@ -106,7 +106,7 @@ void TFormSendMeEmail::ButtonSubmitClick() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QEventLoop loop;
   QThread *session = QThread::create([&] {
-    SmtpClient client;
+    SmtpClient client(Clock::instance());
     result = FeedbackMail::Send(client, account, text, errorText);
   });
   connect(session, &QThread::finished, &loop, &QEventLoop::quit);
