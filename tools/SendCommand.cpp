@@ -10,11 +10,11 @@
 #include "sending/BatchCheckStore.h"
 #include "sending/MailAddress.h"
 #include "sending/MailTransport.h"
-#include "sending/MassIni.h"
 #include "sending/PayslipList.h"
 #include "sending/SendEngine.h"
 #include "sending/SendOptions.h"
 #include "sending/SendPacer.h"
+#include "sending/SendSettings.h"
 #include "sending/TestMail.h"
 
 namespace {
@@ -24,21 +24,8 @@ void say(const QString &line) {
   std::fflush(stdout);
 }
 
-// The options of Mass.ini, or the send window's own defaults when there is none.
-SendOptionTexts storedOptions(const QString &folder) {
-  MassIniValues v;
-  if (!ReadMassIni(folder, v)) v.interval = QStringLiteral("7");
-  SendOptionTexts t;
-  t.interval = v.interval;
-  t.inTurn = InTurnIsOn(v.inTurn);
-  t.sendCnt = v.sendCnt;
-  t.waitSecond = v.waitSecond;
-  t.serverId = v.server;
-  t.random = FlagIsOn(v.randWaitSecond);
-  t.addName = FlagIsOn(v.addName);
-  t.emailTitle = v.title;
-  return t;
-}
+// The options of Mass.ini, or the built-in settings when there is none.
+SendOptionTexts storedOptions(const QString &folder) { return SendSettings(folder).optionTexts(); }
 
 bool accountExists(DbQuery &query, const QString &id) {
   int number = 0;

@@ -21,6 +21,7 @@
 #include "app/Application.h"
 #include "app/UfrmMain.h"
 #include "data/Data.h"
+#include "payslip/MassIniTitle.h"
 #include "sending/UfrmSend.h"
 #include "support/HttpTestServer.h"
 #include "support/ScriptedInteraction.h"
@@ -97,6 +98,7 @@ class TestSendWindow : public QObject {
   }
 
   void builtInDefaults();
+  void conversionsMassIniKeepsTheBuiltInDefaults();
   void optionsSurviveClosing();
   void storedIntervalThatIsNoNumber();
   void selectionCommands_data();
@@ -135,6 +137,35 @@ void TestSendWindow::builtInDefaults() {
   QCOMPARE(statusText(w.form.data()), QStringLiteral("本次选择了1条准备发送。"));
   QCOMPARE(w.get<QLabel>("LabelTitle")->text(), QStringLiteral("邮件标题："));
   QVERIFY(!w.get<QPushButton>("ButtonStopSend")->isVisible());
+  QVERIFY(ui_->messages().isEmpty());
+}
+
+// The conversion writes the subject into a Mass.ini that did not exist: the window shows the
+// options it shows without the file, and the subject.
+void TestSendWindow::conversionsMassIniKeepsTheBuiltInDefaults() {
+  addPayslips({"a@example.com"});
+  const auto options = [](Window &w) {
+    return QStringList{
+        w.get<QSpinBox>("EditInteval")->text(),
+        w.get<QComboBox>("ComboBoxSendCnt")->currentText(),
+        w.get<QComboBox>("ComboBoxWait")->currentText(),
+        QString::number(w.get<QCheckBox>("CheckBoxInTurn")->isChecked()),
+        QString::number(w.get<QCheckBox>("CheckBoxRandom")->isChecked()),
+        QString::number(w.get<QCheckBox>("CheckBoxAddNameToEmailTitle")->isChecked()),
+        QString::number(w.get<QComboBox>("wwDBComboBoxSMTPServer")->currentIndex())};
+  };
+  QStringList withoutFile;
+  {
+    Window w;
+    withoutFile = options(w);
+  }
+  QCOMPARE(withoutFile, (QStringList{"7", "30", "10", "0", "0", "0", "-1"}));
+  QString error;
+  QVERIFY2(WriteMassIniTitle(folder_->path(), QStringLiteral("五月工资"), error),
+           qPrintable(error));
+  Window w;
+  QCOMPARE(options(w), withoutFile);
+  QCOMPARE(w->EmailTitle, QStringLiteral("五月工资"));
   QVERIFY(ui_->messages().isEmpty());
 }
 
