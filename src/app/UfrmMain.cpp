@@ -16,6 +16,7 @@
 #include "data/Data.h"
 #include "data/ProgramFolder.h"
 #include "mailservers/ProviderDirectoryUpdate.h"
+#include "payslip/PayslipBatch.h"
 #include "services/MakerSite.h"
 #include "services/RemoteFiles.h"
 #include "services/UpgradeNotice.h"
@@ -209,10 +210,7 @@ void TFormMain::loadSalaryExcelFile() {
 
 void TFormMain::continueLastSend() {
   QString error;
-  DbQuery &query = DataModule1->ADOQueryAccessComm;
-  if (SqlOpen(QStringLiteral("select count(*) from payslip where send_status=false"), query,
-              error) &&
-      query.field(0).toInt() == 0) {
+  if (PayslipBatch(DataModule1->ADOQueryAccessComm).unsentCount(error) == 0) {
     Interaction::current().showMessage(QStringLiteral("未发现有上次未完成发送！"));
     return;
   }

@@ -24,6 +24,7 @@
 #include "FooterFile.h"
 #include "LayoutBounds.h"
 #include "PaySlipInsert.h"
+#include "PayslipBatch.h"
 #include "SheetConversion.h"
 #include "data/Data.h"
 #include "data/ProgramFolder.h"
@@ -273,7 +274,7 @@ bool TFormReadASheetAndSendIt::PrePareSend(SpreadsheetInstance &AnSalaryExcel,
 }
 
 bool TFormReadASheetAndSendIt::ClearPaySlips(QString &errorText) {
-  return SqlExec(QStringLiteral("delete from payslip"), sharedQuery(), errorText);
+  return PayslipBatch(sharedQuery()).clear(errorText);
 }
 
 bool TFormReadASheetAndSendIt::GetRowEmail(QString &address) const {
@@ -284,11 +285,7 @@ bool TFormReadASheetAndSendIt::GetRowEmail(QString &address) const {
 }
 
 int TFormReadASheetAndSendIt::CountPaySlips(QString &errorText) {
-  if (!SqlOpen(QStringLiteral("select count(*) from payslip"), sharedQuery(), errorText)) return -1;
-  const int count = sharedQuery().field(0).toInt();
-  // An open read would keep the conversion's write from waiting for another program's lock.
-  sharedQuery().close();
-  return count;
+  return PayslipBatch(sharedQuery()).count(errorText);
 }
 
 bool TFormReadASheetAndSendIt::SavePaySlip(int row, const QString &document, QString &errorText) {
