@@ -29,13 +29,3 @@ bool PaySlipInsert::save(const SpreadsheetInstance &sheet, int row, int nameColu
   query_.bindValue(QStringLiteral(":RowNumber"), row);
   return query_.execPrepared(errorText);
 }
-
-bool PaySlipInsert::save(const SpreadsheetInstance &sheet, int row, int nameColumn,
-                         const QString &document, QString &errorText) {
-  QString address;
-  if (!GetRowEmail(sheet, row, address)) {
-    errorText = QStringLiteral("无Email地址，无法发送");
-    return false;
-  }
-  return save(sheet, row, nameColumn, address, document, errorText);
-}

@@ -18,10 +18,6 @@ class PaySlipInsert {
   // Error text: the database's message.
   bool save(const SpreadsheetInstance &sheet, int row, int nameColumn, const QString &address,
             const QString &document, QString &errorText);
-  // The same, with the row's address found as GetRowEmail finds it; without one it fails with
-  // "无Email地址，无法发送" and stores nothing.
-  bool save(const SpreadsheetInstance &sheet, int row, int nameColumn, const QString &document,
-            QString &errorText);
 
  private:
   DbQuery &query_;

@@ -23,12 +23,10 @@
 #include "AdText.h"
 #include "FooterFile.h"
 #include "LayoutBounds.h"
-#include "PaySlipInsert.h"
 #include "PayslipBatch.h"
 #include "SheetConversion.h"
 #include "data/Data.h"
 #include "data/ProgramFolder.h"
-#include "sending/MailAddress.h"
 #include "sending/MailOperations.h"
 #include "widgets/Interaction.h"
 #include "widgets/PayslipPreview.h"
@@ -277,33 +275,8 @@ bool TFormReadASheetAndSendIt::ClearPaySlips(QString &errorText) {
   return PayslipBatch(sharedQuery()).clear(errorText);
 }
 
-bool TFormReadASheetAndSendIt::GetRowEmail(QString &address) const {
-  if (!AnExcel) return false;
-  const RowAddress found = FindRowAddress(*AnExcel, CurrentRowNumber, EmailColumnNumber);
-  address = found.text;
-  return found.found();
-}
-
 int TFormReadASheetAndSendIt::CountPaySlips(QString &errorText) {
   return PayslipBatch(sharedQuery()).count(errorText);
-}
-
-bool TFormReadASheetAndSendIt::SavePaySlip(int row, const QString &document, QString &errorText) {
-  if (!AnExcel) return false;
-  // The address as the conversion takes it: the e-mail column's, and one plain address.
-  const RowAddress found = FindRowAddress(*AnExcel, row, EmailColumnNumber);
-  if (!found.found()) {
-    errorText = QStringLiteral("无Email地址，无法发送");
-    return false;
-  }
-  QString address;
-  const MailAddressProblem problem = CheckMailAddress(found.text, address);
-  if (problem != MailAddressProblem::None) {
-    errorText = MailAddressProblemText(problem, found.text);
-    return false;
-  }
-  PaySlipInsert insert(sharedQuery());
-  return insert.save(*AnExcel, row, nameColumn(), address, document, errorText);
 }
 
 int TFormReadASheetAndSendIt::nameColumn() const {
@@ -325,7 +298,7 @@ ConversionOptions TFormReadASheetAndSendIt::conversionOptions() const {
   o.vertical = vertical_->isChecked();
   o.showEmail = CheckBoxShowEmail->isChecked();
   o.footerLines = footerLines();
-  o.adText = ReadAdText();
+  o.adText = ReadAdText(ProgramFolder());
   return o;
 }
 

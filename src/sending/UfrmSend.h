@@ -39,13 +39,7 @@ class TFormSend : public QDialog {
 
   // The mail subject: read from Mass.ini at creation; a caller may overwrite it before showing.
   QString EmailTitle;
-  // The snapshot of the options, taken when a send starts.
-  bool InTrun = false;
-  int SMTPServerID = 0;
-  int SendInterval = 7;
-  int WaitSecond = 10;
-  int AfterSendCnt = 30;
-  bool WaitSecondRandom = false;
+  // The name in the subject, as its check box says.
   bool AddNameToEmailTitleHead = false;
 
   // The first status panel: the conversion summary ("共转换…").

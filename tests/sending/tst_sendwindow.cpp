@@ -334,8 +334,6 @@ void TestSendWindow::sendsAndOffersTheRetry() {
   // Enter answers the retry question with Yes.
   QVERIFY(ui_->shown.at(1).acceptIsDefault);
   QCOMPARE(sendStatuses(), (QList<bool>{true, false, true}));
-  QCOMPARE(w->SMTPServerID, account);
-  QCOMPARE(w->SendInterval, 0);
   auto *grid = w.get<QTableView>("wwDBGrid1");
   // The list was reopened: new statuses, no row selected.
   QCOMPARE(grid->model()->index(0, 3).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
