@@ -7,8 +7,10 @@ TEST_FLAGS ?= -DKORVANE_WERROR=ON
 # The second build: the core and its reader tests and fuzz targets, clang with ASan + UBSan.
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_SECONDS ?= 20
+# The third: the core and the tests that run threads, clang with ThreadSanitizer.
+TSAN_BUILD ?= build-tsan
 
-.PHONY: all deps configure build run test format format-check sanitize-build sanitize-test bench package clean
+.PHONY: all deps configure build run test format format-check check-layers sanitize-build sanitize-test tsan-build tsan-test bench package clean
 
 all: build
 
@@ -24,7 +26,7 @@ build: configure
 run: build
 	cd $(BUILD)/bin && ./korvane
 
-test: format-check
+test: format-check check-layers
 	$(MAKE) build CMAKE_FLAGS="$(CMAKE_FLAGS) $(TEST_FLAGS)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) sanitize-test
@@ -35,6 +37,10 @@ format:
 
 format-check: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+# Folders are floors: no include points up, none from the core to a window (README, source tree).
+check-layers:
+	scripts/check-layers
 
 # The core, its reader tests and the fuzz targets, clang with ASan + UBSan.
 sanitize-build: deps
@@ -47,6 +53,17 @@ sanitize-build: deps
 sanitize-test: sanitize-build
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -L 'reader|fuzz'
 
+# The core and the tests that run threads, clang with ThreadSanitizer (not part of `make test`:
+# it is a third build of the core).
+tsan-build: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DKORVANE_BUILD_UI=OFF -DKORVANE_TSAN=ON $(TEST_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target thread-checks
+
+tsan-test: tsan-build
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L thread
+
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target bench
 
@@ -55,4 +72,4 @@ package: build
 	cmake --build $(BUILD) --target package
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)

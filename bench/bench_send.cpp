@@ -118,7 +118,7 @@ class TimedTransport : public MailTransport {
   }
 
  private:
-  DirectMailTransport inner_;
+  DirectMailTransport inner_{Clock::instance()};
 };
 
 // Accepts every mail at once: the engine's own work alone.
@@ -256,10 +256,10 @@ int main(int argc, char *argv[]) {
               login ? "AUTH LOGIN" : "no login", port, parser.isSet("port") ? "" : " (aiosmtpd)",
               qPrintable(folder));
   TimedTransport direct;
-  ThreadedMailTransport threaded;
+  ThreadedMailTransport threaded(Clock::instance());
   ClockPacer noWait(Clock::instance());
   TimerPacer timers;
-  SmtpClient client;
+  SmtpClient client(Clock::instance());
   client.Host = QStringLiteral("127.0.0.1");
   client.Port = port;
   client.Username = QString::fromLatin1(kUser);

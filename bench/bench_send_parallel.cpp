@@ -161,7 +161,7 @@ int main(int argc, char *argv[]) {
     std::fprintf(stderr, "database: %s\n", qPrintable(error));
     return 1;
   }
-  ThreadedMailTransport threaded;
+  ThreadedMailTransport threaded(Clock::instance());
   TimerPacer timers;
   const double single =
       runPass(real, Clock::instance(), threaded, timers, optionsFor(1, false, false), sent);
@@ -181,7 +181,7 @@ int main(int argc, char *argv[]) {
     std::fprintf(stderr, "database: %s\n", qPrintable(error));
     return 1;
   }
-  DirectMailTransport direct;
+  DirectMailTransport direct(Clock::instance());
   ClockPacer noWait(Clock::instance());
   double perMail[2] = {0, 0};
   for (int round = 0; round < 2; ++round) {

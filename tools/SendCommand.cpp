@@ -11,7 +11,6 @@
 #include "sending/MailAddress.h"
 #include "sending/MailLedger.h"
 #include "sending/MailTransport.h"
-#include "sending/MassIni.h"
 #include "sending/PayslipList.h"
 #include "sending/PdfStore.h"
 #include "sending/SendEngine.h"
@@ -19,6 +18,7 @@
 #include "sending/SendLimitOptions.h"
 #include "sending/SendOptions.h"
 #include "sending/SendPacer.h"
+#include "sending/SendSettings.h"
 #include "sending/TestMail.h"
 
 namespace {
@@ -28,21 +28,8 @@ void say(const QString &line) {
   std::fflush(stdout);
 }
 
-// The options of Mass.ini, or the send window's own defaults when there is none.
-SendOptionTexts storedOptions(const QString &folder) {
-  MassIniValues v;
-  if (!ReadMassIni(folder, v)) v.interval = QStringLiteral("7");
-  SendOptionTexts t;
-  t.interval = v.interval;
-  t.inTurn = InTurnIsOn(v.inTurn);
-  t.sendCnt = v.sendCnt;
-  t.waitSecond = v.waitSecond;
-  t.serverId = v.server;
-  t.random = FlagIsOn(v.randWaitSecond);
-  t.addName = FlagIsOn(v.addName);
-  t.emailTitle = v.title;
-  return t;
-}
+// The options of Mass.ini, or the built-in settings when there is none.
+SendOptionTexts storedOptions(const QString &folder) { return SendSettings(folder).optionTexts(); }
 
 bool accountExists(DbQuery &query, const QString &id) {
   int number = 0;
@@ -77,7 +64,7 @@ int testMail(DbQuery &query, const PayslipList &list, const SendOptions &options
   if (!UseStoredPdfMail(query.connection(), list.row(index).payslipId, message, error))
     return Fail(error);
   bool sent = false;
-  DirectMailTransport transport;
+  DirectMailTransport transport(Clock::instance());
   transport.send(message, account, [&](bool ok, const QString &errorText) {
     sent = ok;
     error = errorText;
@@ -255,7 +242,7 @@ int RunSendCommand(const QStringList &args) {
   }
   WriteOut(findingLines);
 
-  DirectMailTransport transport;
+  DirectMailTransport transport(Clock::instance());
   ClockPacer pacer(Clock::instance());
   SendEngine engine(connection, Clock::instance(), transport, pacer);
   engine.setMailLimit(limit);

@@ -3,6 +3,7 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
 #include "CommandLine.h"
+#include "data/Clock.h"
 #include "sending/MailOperations.h"
 #include "sending/MimeMessage.h"
 #include "sending/SmtpClient.h"
@@ -43,7 +44,7 @@ int RunSendMailCommand(const QStringList &args) {
   message.setRecipientsText(pos.at(3));
   message.Body << QString::fromUtf8(html.readAll());
 
-  SmtpClient client;
+  SmtpClient client(Clock::instance());
   QString error;
   if (!SendEmailBySMTP(client, message, pos.at(0), line.value(QStringLiteral("login")), password,
                        port, login, error))

@@ -2,21 +2,19 @@
 
 #include <functional>
 
-class QDialog;
+#include "widgets/WindowRegistry.h"
+
 class QWidget;
 
-// The windows and commands the main window opens. Each subsystem registers its own in
-// RegisterStandardWindows(); a command without a registration is shown disabled.
-enum class AppWindow { Send, SetSMTPServer, Admire, SendMe, About };
+// The windows and commands the program opens: RegisterStandardWindows() registers each
+// subsystem's own; the main window shows a command without a registration disabled.
 
-using WindowFactory = std::function<QDialog *(QWidget *parent)>;
 // The workbook import command, run with the main window as parent.
 using ImportCommand = std::function<void(QWidget *mainWindow)>;
 
-void RegisterWindow(AppWindow window, WindowFactory factory);
-WindowFactory RegisteredWindow(AppWindow window);
 void RegisterImportCommand(ImportCommand command);
 ImportCommand RegisteredImportCommand();
+// Forgets the windows and the import command.
 void ClearRegisteredWindows();
 
 // Registers the program's windows and the import command.

@@ -17,6 +17,7 @@
 #include "data/Data.h"
 #include "data/ProgramFolder.h"
 #include "mailservers/ProviderDirectoryUpdate.h"
+#include "payslip/PayslipBatch.h"
 #include "services/MakerSite.h"
 #include "services/RemoteFiles.h"
 #include "services/UpgradeNotice.h"
@@ -188,8 +189,10 @@ void TFormMain::openDatabaseOnFirstShow() {
     Interaction::current().showMessage(QString::fromUtf8(kOpenDatabaseError) + error +
                                        QLatin1Char('\r') + kCannotContinue);
   }
-  StartBackgroundThread("provider-directory",
-                        [] { RefreshProviderDirectory(ProviderDirectoryMode::IfEmpty); });
+  StartBackgroundThread("provider-directory", [] {
+    ProviderDirectoryUpdate(ProgramFolder(), ProviderListAddress(MakerSiteAddress()))
+        .refresh(ProviderDirectoryMode::IfEmpty);
+  });
 }
 
 void TFormMain::showRegisteredWindow(AppWindow window) {
@@ -208,10 +211,7 @@ void TFormMain::loadSalaryExcelFile() {
 
 void TFormMain::continueLastSend() {
   QString error;
-  DbQuery &query = DataModule1->ADOQueryAccessComm;
-  if (SqlOpen(QStringLiteral("select count(*) from payslip where send_status=false"), query,
-              error) &&
-      query.field(0).toInt() == 0) {
+  if (PayslipBatch(DataModule1->ADOQueryAccessComm).unsentCount(error) == 0) {
     Interaction::current().showMessage(QStringLiteral("未发现有上次未完成发送！"));
     return;
   }

@@ -96,10 +96,6 @@ bool CreateDatabaseFile(const QString &path, QString &errorText) {
   return ok;
 }
 
-bool CreatePayslipTables(QString &errorText) {
-  return CreatePayslipTables(DataModule1->ADOQueryAccessComm, errorText);
-}
-
 bool CreatePayslipTables(DbQuery &query, QString &errorText) {
   for (const QString &statement : PayslipTableStatements()) {
     if (!SqlExec(statement, query, errorText)) return false;

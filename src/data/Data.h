@@ -47,7 +47,6 @@ bool OpenPayslipDatabase(QString &errorText);
 // The same for any connection and folder: a thread of its own, or the command-line tool.
 bool OpenPayslipDatabase(DbConnection &connection, const QString &folder, QString &errorText);
 bool CreateDatabaseFile(const QString &path, QString &errorText);
-bool CreatePayslipTables(QString &errorText);
 bool CreatePayslipTables(DbQuery &query, QString &errorText);
 
 // For a background thread: points a connection of its own at payslip.mdb.

@@ -3,9 +3,9 @@
 #include <QRegularExpression>
 
 #include "SmtpHostName.h"
+#include "SmtpPort.h"
 #include "data/Data.h"
 #include "data/SqlText.h"
-#include "sending/SmtpClient.h"
 
 QString BuildAccountInsert(const AccountFields &f) {
   const QString comma = QStringLiteral(",");

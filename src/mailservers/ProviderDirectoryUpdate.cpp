@@ -9,9 +9,7 @@
 #include "data/Data.h"
 #include "data/DbConnection.h"
 #include "data/DbQuery.h"
-#include "data/ProgramFolder.h"
 #include "network/Download.h"
-#include "services/MakerSite.h"
 #include "threads/RunCoordinator.h"
 
 namespace {
@@ -35,8 +33,8 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
 // Reads the list into the emptied table. The delete and all inserts form one transaction, so a
 // reader on another connection sees the old directory until the new one is complete.
 bool fillDirectory(DbConnection &connection, DbQuery &query, const QByteArray &bytes,
-                   bool deletedOld) {
-  QFile log(ProgramFolder() + QStringLiteral("Err.txt"));
+                   bool deletedOld, const QString &folder) {
+  QFile log(folder + QStringLiteral("Err.txt"));
   if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   const auto logLine = [&log](const QString &text) {
     log.write(ToAnsiCodePage(text + QStringLiteral("\r\n")));
@@ -85,14 +83,14 @@ QByteArray ShippedProviderList() {
   return bytes;
 }
 
-QString ProviderListAddress() { return MakerSiteAddress() + QStringLiteral("/download/mass.txt"); }
+QString ProviderListAddress(const QString &site) {
+  return site + QStringLiteral("/download/mass.txt");
+}
 
-bool UpdateProviderDirectory(ProviderDirectoryMode mode) {
-  // Opening a missing file would create an empty one, which the next start would take for a
-  // database without tables.
-  if (!QFileInfo::exists(PayslipDatabasePath())) return false;
-  DbConnection connection;
-  PointAtPayslipDatabase(connection);
+ProviderDirectoryUpdate::ProviderDirectoryUpdate(QString folder, QString listUrl)
+    : folder_(std::move(folder)), listUrl_(std::move(listUrl)) {}
+
+bool ProviderDirectoryUpdate::run(DbConnection &connection, ProviderDirectoryMode mode) const {
   DbQuery query(connection);
   QString error;
   if (!SqlOpen(QStringLiteral("select count(*) from smtpservers"), query, error)) return false;
@@ -102,12 +100,12 @@ bool UpdateProviderDirectory(ProviderDirectoryMode mode) {
 
   // The download replaces the old list only once the new one is complete, so a failed or
   // offline run keeps it; "delete!" still tells the log that an old list was replaced.
-  const QString listPath = ProgramFolder() + QStringLiteral("mass.txt");
+  const QString listPath = folder_ + QStringLiteral("mass.txt");
   const bool hadOld = QFileInfo::exists(listPath);
   QByteArray list;
-  if (DownloadUrlToFile(ProviderListAddress(), listPath, error)) {
+  if (DownloadUrlToFile(listUrl_, listPath, error)) {
     if (!readFile(listPath, list)) return false;
-    return fillDirectory(connection, query, list, hadOld);
+    return fillDirectory(connection, query, list, hadOld, folder_);
   }
   // Offline on an empty directory: the list left by an earlier run, else the copy compiled
   // into the program, still fills it, so the look-up works from the first start. The folder
@@ -118,9 +116,17 @@ bool UpdateProviderDirectory(ProviderDirectoryMode mode) {
   list = previousList.isEmpty() ? ShippedProviderList() : previousList;
   if (list.isEmpty()) return false;
   if (list != previousList) writeFile(listPath, list);
-  return fillDirectory(connection, query, list, false);
+  return fillDirectory(connection, query, list, false, folder_);
 }
 
-void RefreshProviderDirectory(ProviderDirectoryMode mode) {
-  updateRuns().run([mode] { UpdateProviderDirectory(mode); });
+void ProviderDirectoryUpdate::refresh(ProviderDirectoryMode mode) const {
+  updateRuns().run([this, mode] {
+    // Opening a missing file would create an empty one, which the next start would take for a
+    // database without tables.
+    const QString database = PayslipDatabasePath(folder_);
+    if (!QFileInfo::exists(database)) return;
+    DbConnection connection;
+    connection.setDatabasePath(database);
+    run(connection, mode);
+  });
 }

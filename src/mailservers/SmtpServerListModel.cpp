@@ -4,9 +4,9 @@
 #include <QSqlQuery>
 
 #include "SmtpHostName.h"
+#include "SmtpPort.h"
 #include "data/DbConnection.h"
 #include "data/SqlText.h"
-#include "sending/SmtpClient.h"
 
 namespace {
 const char *const kResultColumns[] = {"名称", "电子邮件地址", "发件服务器",   "帐号",

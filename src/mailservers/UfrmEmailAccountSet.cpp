@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 #include "AccountInsert.h"
-#include "ProviderDirectoryUpdate.h"
+#include "ProviderDirectoryRefresh.h"
 #include "ProviderLookup.h"
 #include "UfrmTestSMTPServer.h"
 #include "data/Data.h"

@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "sending/SmtpSecurity.h"
 #include "widgets/Interaction.h"
 #include "widgets/WindowPlacement.h"
 
@@ -74,11 +73,11 @@ bool TFormTestSMTPServer::DoTest() {
   closeConnection();
 
   const quint16 port = static_cast<quint16>(Port & 0xFFFF);
-  const bool implicitTls = IsImplicitTlsPort(port);
+  const bool implicitTls = Policy.isImplicitTls(port);
   QTcpSocket *socket = nullptr;
   if (implicitTls) {
     auto *ssl = new QSslSocket(this);
-    const QString bundle = SmtpCaBundle();
+    const QString bundle = Policy.caBundle;
     if (!bundle.isEmpty()) {
       QSslConfiguration config = ssl->sslConfiguration();
       config.addCaCertificates(QSslCertificate::fromPath(bundle));

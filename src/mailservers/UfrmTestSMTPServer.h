@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "SmtpDialogueScript.h"
+#include "network/SmtpSecurity.h"
 
 class QAction;
 class QEventLoop;
@@ -30,6 +31,8 @@ class TFormTestSMTPServer : public QDialog {
   int ConnectTimeoutMs = 15000;
   // After this long without a reply the log says that the test waits for the server.
   int SilenceNoticeMs = 3000;
+  // Which ports speak TLS from the first byte and what their certificates are checked against.
+  SmtpPolicy Policy;
 
   // Runs the test command; false when the connection failed (the error was shown in the
   // general error box via Interaction::current().showError) or the window was closed while it

@@ -3,10 +3,7 @@
 #include <QFile>
 
 #include "data/CodePage.h"
-#include "data/ProgramFolder.h"
 #include "data/Scramble.h"
-
-QString ReadAdText() { return ReadAdText(ProgramFolder()); }
 
 QString ReadAdText(const QString &programFolder) {
   QFile file(programFolder + QStringLiteral("ad.txt"));

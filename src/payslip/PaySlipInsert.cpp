@@ -26,13 +26,3 @@ bool PaySlipInsert::save(const SpreadsheetInstance &sheet, int row, int nameColu
   statement_.bindInt(6, row);
   return statement_.exec(errorText);
 }
-
-bool PaySlipInsert::save(const SpreadsheetInstance &sheet, int row, int nameColumn,
-                         const QString &document, QString &errorText) {
-  QString address;
-  if (!GetRowEmail(sheet, row, address)) {
-    errorText = QStringLiteral("无Email地址，无法发送");
-    return false;
-  }
-  return save(sheet, row, nameColumn, address, document, errorText);
-}

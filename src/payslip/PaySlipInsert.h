@@ -20,10 +20,7 @@ class PaySlipInsert {
   // Error text: the database's message.
   bool save(const SpreadsheetInstance &sheet, int row, int nameColumn, const QString &address,
             const QString &document, QString &errorText);
-  // The same, with the row's address found as GetRowEmail finds it; without one it fails with
-  // "无Email地址，无法发送" and stores nothing.
-  bool save(const SpreadsheetInstance &sheet, int row, int nameColumn, const QString &document,
-            QString &errorText);
+
   // Gives the prepared statement back, before the connection commits or closes.
   void finish() { statement_.finish(); }
 

@@ -9,19 +9,21 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QWidget>
+#include <algorithm>
 
 #include "FooterFile.h"
 #include "LayoutBounds.h"
 #include "MassIniTitle.h"
+#include "PayslipBatch.h"
 #include "SheetConversion.h"
 #include "SlipOptionsIni.h"
 #include "SlipOptionsPanel.h"
 #include "UfrmReadASheetAndSendIt.h"
 #include "data/Data.h"
 #include "data/ProgramFolder.h"
-#include "sending/UfrmSend.h"
 #include "widgets/Interaction.h"
 #include "widgets/WindowPlacement.h"
+#include "widgets/WindowRegistry.h"
 #include "workbook/SpreadsheetInstance.h"
 
 namespace {
@@ -48,14 +50,6 @@ bool reviewFindings(const QList<BatchFinding> &findings) {
       QStringLiteral("发送前检查发现以下问题，请逐条核对。核对无误请选择“仍然发送”，"
                      "否则请选择“返回修改”（可更改电子邮件所在列后重新发送）："),
       caption, FindingLines(findings), QStringLiteral("仍然发送"), QStringLiteral("返回修改"));
-}
-
-// The first field of a count, or false when the query failed.
-bool count(const QString &sql, int &value) {
-  QString ignored;
-  if (!SqlOpen(sql, sharedQuery(), ignored)) return false;
-  value = sharedQuery().field(0).toInt();
-  return true;
 }
 }  // namespace
 
@@ -98,20 +92,17 @@ void TFormReadASheetAndSendIt::sendPayslips() {
   ShowProgress(QStringLiteral("发送过程完毕"));
   DbQuery ADOQueryPaySlip(DataModule1->ADOConnectionAccess);
   QString ignored;
-  if (ADOQueryPaySlip.open(QStringLiteral("select * from payslip where send_status=0"), ignored) &&
-      ADOQueryPaySlip.eof())
-    close();
+  if (PayslipBatch(ADOQueryPaySlip).unsentCount(ignored) == 0) close();
 }
 
 // This window's own batch, part of it sent: true when the user wants to go on with it. A batch
 // of which nothing was sent is converted anew without asking.
 bool TFormReadASheetAndSendIt::keepBatch() {
-  int total = 0;
-  if (!count(QStringLiteral("select count(*) from payslip"), total)) total = 0;
-  int unsent = 0;
-  if (!count(QStringLiteral("select count(*) from payslip where send_status=false"), unsent))
-    return true;  // nothing known about the batch: leave it as it is
-  sharedQuery().close();
+  PayslipBatch batch(sharedQuery());
+  QString ignored;
+  const int total = std::max(0, batch.count(ignored));
+  const int unsent = batch.unsentCount(ignored);
+  if (unsent < 0) return true;  // nothing known about the batch: leave it as it is
   return unsent < total && Interaction::current().confirm(
                                QStringLiteral("上次发送有未成功邮件，接着按上次状态发送吗？"),
                                QString(), Interaction::Icon::Question, Interaction::Buttons::YesNo);
@@ -188,11 +179,11 @@ void TFormReadASheetAndSendIt::handOver(int rowsWithoutAddress, int keptBatch) {
                                     PdfPasswordSummaryText(rowsWithoutPassword_)
                               : QStringLiteral("接着上次状态发送，本批共") +
                                     QString::number(keptBatch) + QStringLiteral("条工资条。");
-  auto *sendWindow = new TFormSend(this);
+  const SendWindowFactory factory = RegisteredSendWindow();
+  if (!factory) return;
+  QDialog *sendWindow =
+      factory(this, {LabeledEditEmailTitle->text(), AnExcel->activeSheetName(), summary});
   sendWindow->setAttribute(Qt::WA_DeleteOnClose, false);
-  sendWindow->EmailTitle = LabeledEditEmailTitle->text();
-  sendWindow->setWindowTitle(AnExcel->activeSheetName());
-  sendWindow->setSummaryText(summary);
   FitTallWindow(sendWindow);
   Interaction::current().execModal(sendWindow);
   delete sendWindow;

@@ -24,7 +24,7 @@
 #include "AdText.h"
 #include "FooterFile.h"
 #include "LayoutBounds.h"
-#include "PaySlipInsert.h"
+#include "PayslipBatch.h"
 #include "SheetConversion.h"
 #include "SlipContent.h"
 #include "SlipMailBuilder.h"
@@ -32,7 +32,6 @@
 #include "SlipOptionsPanel.h"
 #include "data/Data.h"
 #include "data/ProgramFolder.h"
-#include "sending/MailAddress.h"
 #include "sending/MailOperations.h"
 #include "widgets/Interaction.h"
 #include "widgets/PayslipPreview.h"
@@ -296,40 +295,11 @@ bool TFormReadASheetAndSendIt::PrePareSend(SpreadsheetInstance &AnSalaryExcel,
 }
 
 bool TFormReadASheetAndSendIt::ClearPaySlips(QString &errorText) {
-  return SqlExec(QStringLiteral("delete from payslip"), sharedQuery(), errorText);
-}
-
-bool TFormReadASheetAndSendIt::GetRowEmail(QString &address) const {
-  if (!AnExcel) return false;
-  const RowAddress found = FindRowAddress(*AnExcel, CurrentRowNumber, EmailColumnNumber);
-  address = found.text;
-  return found.found();
+  return PayslipBatch(sharedQuery()).clear(errorText);
 }
 
 int TFormReadASheetAndSendIt::CountPaySlips(QString &errorText) {
-  if (!SqlOpen(QStringLiteral("select count(*) from payslip"), sharedQuery(), errorText)) return -1;
-  const int count = sharedQuery().field(0).toInt();
-  // An open read would keep the conversion's write from waiting for another program's lock.
-  sharedQuery().close();
-  return count;
-}
-
-bool TFormReadASheetAndSendIt::SavePaySlip(int row, const QString &document, QString &errorText) {
-  if (!AnExcel) return false;
-  // The address as the conversion takes it: the e-mail column's, and one plain address.
-  const RowAddress found = FindRowAddress(*AnExcel, row, EmailColumnNumber);
-  if (!found.found()) {
-    errorText = QStringLiteral("无Email地址，无法发送");
-    return false;
-  }
-  QString address;
-  const MailAddressProblem problem = CheckMailAddress(found.text, address);
-  if (problem != MailAddressProblem::None) {
-    errorText = MailAddressProblemText(problem, found.text);
-    return false;
-  }
-  PaySlipInsert insert(sharedQuery());
-  return insert.save(*AnExcel, row, nameColumn(), address, document, errorText);
+  return PayslipBatch(sharedQuery()).count(errorText);
 }
 
 int TFormReadASheetAndSendIt::nameColumn() const {
@@ -351,7 +321,7 @@ ConversionOptions TFormReadASheetAndSendIt::conversionOptions() const {
   o.vertical = vertical_->isChecked();
   o.showEmail = CheckBoxShowEmail->isChecked();
   o.footerLines = footerLines();
-  o.adText = ReadAdText();
+  o.adText = ReadAdText(ProgramFolder());
   o.slip = slipOptions_->options();
   return o;
 }

@@ -37,13 +37,8 @@ class TFormReadASheetAndSendIt : public QDialog {
                    const QString &SalaryFileName);
 
   bool ClearPaySlips(QString &errorText);
-  // The address of the row CurrentRowNumber: the e-mail column's cell when it holds one.
-  bool GetRowEmail(QString &address) const;
   // The rows of the batch, or -1 with the error text.
   int CountPaySlips(QString &errorText);
-  // Stores one payslip row for the given worksheet row on the shared query; a row without one
-  // plain address in the conversion's sense stores nothing.
-  bool SavePaySlip(int row, const QString &document, QString &errorText);
   // The payslip of CurrentRowNumber into the preview.
   void RefreshPreview();
   // The text in the second status panel, painted at once.

@@ -8,8 +8,8 @@
 #include <QRegularExpression>
 #include <mutex>
 
-#include "SmtpSecurity.h"
 #include "data/SecretText.h"
+#include "network/SmtpSecurity.h"
 
 namespace {
 constexpr qsizetype kMaxLine = 16 * 1024 * 1024;  // a SEARCH of a huge mailbox fits

@@ -1,7 +1,6 @@
 #include "MailOperations.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 
 #include "SmtpClient.h"
@@ -77,17 +76,6 @@ bool GetSMTPServerInfo(DbQuery &query, Clock &clock, int serverId, bool random,
   return true;
 }
 
-namespace {
-// Read by the session threads of the send window, hence atomic.
-std::atomic<int> readTimeoutMsForTesting{0};
-std::atomic<int> connectTimeoutMsForTesting{0};
-}  // namespace
-
-void SetSmtpTimeoutsForTesting(int readTimeoutMs, int connectTimeoutMs) {
-  readTimeoutMsForTesting = qMax(0, readTimeoutMs);
-  connectTimeoutMsForTesting = qMax(0, connectTimeoutMs);
-}
-
 bool SendEmailBySMTP(SmtpClient &client, const MimeMessage &message, const QString &host,
                      const QString &username, const QString &password, int port, bool login,
                      QString &errorText) {
@@ -97,10 +85,6 @@ bool SendEmailBySMTP(SmtpClient &client, const MimeMessage &message, const QStri
   client.Port = port;
   client.AuthenticationType =
       login ? SmtpClient::Authentication::Login : SmtpClient::Authentication::None;
-  const int readMs = readTimeoutMsForTesting;
-  const int connectMs = connectTimeoutMsForTesting;
-  client.ReadTimeoutMs = readMs > 0 ? readMs : 30000;
-  client.ConnectTimeoutMs = connectMs > 0 ? connectMs : 30000;
   return client.send(message, errorText);
 }
 

@@ -29,14 +29,12 @@ bool GetSMTPServerInfo(DbQuery &query, Clock &clock, int serverId, bool random,
                        SmtpAccount &account, QString &errorText);
 
 // One session for the prepared message through the client: AUTH (LOGIN, or PLAIN when the server
-// offers only that) when login is set, a read time-out of 30 s, which also bounds how long the
-// server may take no content. A port outside 1..65535 fails with an error text naming it.
+// offers only that) when login is set, the time-outs of the client's policy (a read time-out of
+// 30 s in the product, which also bounds how long the server may take no content). A port
+// outside 1..65535 fails with an error text naming it.
 bool SendEmailBySMTP(SmtpClient &client, const MimeMessage &message, const QString &host,
                      const QString &username, const QString &password, int port, bool login,
                      QString &errorText);
-// Test-only: the read and connect time-outs SendEmailBySMTP sets (30 s each in the product),
-// so that tests of silent servers need not wait that long. 0 restores 30 s.
-void SetSmtpTimeoutsForTesting(int readTimeoutMs, int connectTimeoutMs);
 
 // The number of sender accounts; 0 when the count fails.
 int GetSMTPServerCount();

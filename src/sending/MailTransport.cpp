@@ -5,7 +5,8 @@
 
 #include "SmtpClient.h"
 
-DirectMailTransport::DirectMailTransport() : client_(std::make_unique<SmtpClient>()) {}
+DirectMailTransport::DirectMailTransport(Clock &clock, SmtpPolicy policy)
+    : client_(std::make_unique<SmtpClient>(clock, std::move(policy))) {}
 
 DirectMailTransport::~DirectMailTransport() = default;
 
@@ -18,11 +19,11 @@ void DirectMailTransport::send(const MimeMessage &message, const SmtpAccount &ac
   done(sent, sent ? client_->LastReply : error);
 }
 
-ThreadedMailTransport::ThreadedMailTransport(QObject *parent)
+ThreadedMailTransport::ThreadedMailTransport(Clock &clock, SmtpPolicy policy, QObject *parent)
     : QObject(parent),
       thread_(new QThread),
       worker_(new QObject),
-      client_(std::make_shared<SmtpClient>()) {
+      client_(std::make_shared<SmtpClient>(clock, std::move(policy))) {
   thread_->setObjectName(QStringLiteral("smtp-session"));
   worker_->moveToThread(thread_);
   connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);

@@ -7,7 +7,9 @@
 
 #include "MailOperations.h"
 #include "MimeMessage.h"
+#include "network/SmtpSecurity.h"
 
+class Clock;
 class QThread;
 class SmtpClient;
 
@@ -22,10 +24,11 @@ class MailTransport {
   virtual void send(const MimeMessage &message, const SmtpAccount &account, Done done) = 0;
 };
 
-// The session on the calling thread, which it blocks (the command-line tool, benchmarks).
+// The session on the calling thread, which it blocks (the command-line tool, benchmarks). The
+// clock dates the mails; the policy says what the connections trust and how long they wait.
 class DirectMailTransport : public MailTransport {
  public:
-  DirectMailTransport();
+  explicit DirectMailTransport(Clock &clock, SmtpPolicy policy = SmtpPolicy());
   ~DirectMailTransport() override;
   void send(const MimeMessage &message, const SmtpAccount &account, Done done) override;
 
@@ -35,12 +38,13 @@ class DirectMailTransport : public MailTransport {
 
 // The session on a thread of its own, so that the calling thread (a window's) keeps handling
 // its events while a server takes its time; done is delivered through the calling thread's
-// event loop. The session thread touches no database.
+// event loop. The session thread touches no database; it reads the clock for the Date.
 class ThreadedMailTransport : public QObject, public MailTransport {
   Q_OBJECT
 
  public:
-  explicit ThreadedMailTransport(QObject *parent = nullptr);
+  explicit ThreadedMailTransport(Clock &clock, SmtpPolicy policy = SmtpPolicy(),
+                                 QObject *parent = nullptr);
   // Waits for a session still running (at most its time-outs).
   ~ThreadedMailTransport() override;
   void send(const MimeMessage &message, const SmtpAccount &account, Done done) override;

@@ -2,7 +2,9 @@
 
 #include <QString>
 
-// The eight send options of Mass.ini, all as the text stored (flags "1" or "0").
+// The eight send options of Mass.ini, all as the text stored (flags "1" or "0"), with what a key
+// missing from an existing file reads as. A folder without the file sends with the built-in
+// settings instead (SendSettings), whose interval is 7.
 struct MassIniValues {
   QString server;                                // SMTP/Server: server_id, or empty
   QString inTurn = QStringLiteral("0");          // SMTP/InTurn

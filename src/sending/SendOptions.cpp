@@ -9,7 +9,7 @@ QString IntegerConversionError(const QString &text) {
 
 namespace {
 bool wholeNumber(const QString &text, int &value, QString &errorText) {
-  // Blanks around the digits are forgiven, as the number conversion of the boxes always did.
+  // Blanks around the digits are forgiven: a typed " 30" means 30.
   if (ReadWholeNumber(text.trimmed(), value)) return true;
   errorText = IntegerConversionError(text);
   return false;

@@ -4,7 +4,8 @@
 
 class DbQuery;
 
-// The settings a pass runs with, taken from the send window's controls when a send starts.
+// The settings a pass runs with, taken from the send window's controls when a send starts. The
+// defaults are the built-in settings of a folder without Mass.ini (SendSettings).
 struct SendOptions {
   int sendInterval = 7;   // seconds after every mail
   bool inTurn = false;    // a randomly drawn account for every mail

@@ -11,9 +11,9 @@
 
 #include "MailAddress.h"
 #include "MimeMessage.h"
-#include "SmtpSecurity.h"
 #include "data/Clock.h"
 #include "data/SecretText.h"
+#include "network/SmtpSecurity.h"
 
 namespace {
 // What the session was doing when it failed, judged by the last command sent.
@@ -145,7 +145,7 @@ QString failureText(CURLcode code, const char *errorBuffer, const Transcript &tr
 // characters into commands of their own.
 bool validAddress(const QString &address) { return IsPlainMailAddress(address); }
 
-QByteArray serverUrl(const QString &host, quint16 port) {
+QByteArray serverUrl(const QString &host, quint16 port, bool implicitTls) {
   // A bare IPv6 address needs brackets inside a URL.
   const QString shownHost = QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol
                                 ? QLatin1Char('[') + host + QLatin1Char(']')
@@ -154,7 +154,7 @@ QByteArray serverUrl(const QString &host, quint16 port) {
   QString self = QSysInfo::machineHostName();
   static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9.-]+$"));
   if (!plainName.match(self).hasMatch()) self = QStringLiteral("localhost");
-  const QString scheme = IsImplicitTlsPort(port) ? QStringLiteral("smtps") : QStringLiteral("smtp");
+  const QString scheme = implicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp");
   return (scheme + QStringLiteral("://") + shownHost + QLatin1Char(':') + QString::number(port) +
           QLatin1Char('/') + self)
       .toUtf8();
@@ -299,7 +299,7 @@ SessionResult runSessionLoggingIn(const SessionSettings &settings, long useSsl,
 // or a private network, a login may go without TLS and the session is pinned to them, so one
 // connection does (instead of trying STARTTLS first and connecting again). Empty when the
 // look-up fails or the addresses are mixed: then the session finds out by connecting.
-QStringList localAddressesOf(const QString &host, bool &allPublic) {
+QStringList localAddressesOf(const SmtpPolicy &policy, const QString &host, bool &allPublic) {
   allPublic = false;
   QList<QHostAddress> found;
   const QHostAddress literal(host);
@@ -312,12 +312,15 @@ QStringList localAddressesOf(const QString &host, bool &allPublic) {
   }
   QStringList local;
   for (const QHostAddress &address : found)
-    if (MayLogInWithoutTls(address.toString())) local << address.toString();
+    if (policy.mayLogInWithoutTls(address.toString())) local << address.toString();
   allPublic = !found.isEmpty() && local.isEmpty();
   if (local.size() != found.size()) local.clear();
   return local;
 }
 }  // namespace
+
+SmtpClient::SmtpClient(Clock &clock, SmtpPolicy policy)
+    : Policy(std::move(policy)), clock_(&clock) {}
 
 SmtpClient::~SmtpClient() { dropConnection(); }
 
@@ -325,12 +328,6 @@ void SmtpClient::dropConnection() {
   if (kept_) curl_easy_cleanup(static_cast<CURL *>(kept_));
   kept_ = nullptr;
   keptMails_ = 0;
-}
-
-bool IsValidSmtpPort(qint64 port) { return port >= 1 && port <= 65535; }
-
-QString InvalidPortText(const QString &port) {
-  return QStringLiteral("端口号无效：") + port + QStringLiteral("（端口号应为1到65535之间的整数）");
 }
 
 bool SmtpClient::send(const MimeMessage &message, QString &errorText) {
@@ -364,7 +361,8 @@ bool SmtpClient::send(const MimeMessage &message, QString &errorText) {
   SessionSettings settings;
   settings.port = static_cast<quint16>(Port);
   settings.host = Host.trimmed().toUtf8();
-  settings.url = serverUrl(Host.trimmed(), settings.port);
+  const bool implicitTls = Policy.isImplicitTls(settings.port);
+  settings.url = serverUrl(Host.trimmed(), settings.port, implicitTls);
   settings.from = '<' + message.From.toUtf8() + '>';
   for (const QString &recipient : recipients)
     settings.recipients =
@@ -372,30 +370,29 @@ bool SmtpClient::send(const MimeMessage &message, QString &errorText) {
   settings.login = AuthenticationType == Authentication::Login;
   settings.user = Username.toUtf8();
   settings.password = Password.toUtf8();
-  settings.caBundle = SmtpCaBundle().toLocal8Bit();
+  settings.caBundle = Policy.caBundle.toLocal8Bit();
   settings.caFile = CaFile.toLocal8Bit();
   if (!KeepConnection) dropConnection();
   if (KeepConnection && !kept_) kept_ = curl_easy_init();
   settings.kept = static_cast<CURL *>(kept_);
-  settings.connectTimeoutMs = static_cast<long>(qMax(1, ConnectTimeoutMs));
-  settings.readTimeoutSeconds = seconds(ReadTimeoutMs);
-  settings.content = message.render(Clock::instance().now());
+  settings.connectTimeoutMs = static_cast<long>(qMax(1, Policy.connectTimeoutMs));
+  settings.readTimeoutSeconds = seconds(Policy.readTimeoutMs);
+  settings.content = message.render(clock_->now());
 
   // On the plain-text port the client upgrades with STARTTLS whenever the server offers it.
   // With a login it insists on it: a server that offers none gets the password in the clear
   // only when it turned out to be on this computer or a private network; the session then
   // runs again, in plain text, pinned to the very address that was judged.
-  const bool implicitTls = IsImplicitTlsPort(settings.port);
   const long useSsl =
       implicitTls ? CURLUSESSL_NONE : (settings.login ? CURLUSESSL_ALL : CURLUSESSL_TRY);
   bool allPublic = false;
   const QStringList local =
-      useSsl == CURLUSESSL_ALL ? localAddressesOf(settings.host, allPublic) : QStringList();
+      useSsl == CURLUSESSL_ALL ? localAddressesOf(Policy, settings.host, allPublic) : QStringList();
   SessionResult outcome =
       !local.isEmpty() ? runSessionLoggingIn(settings, CURLUSESSL_TRY, local.join(QLatin1Char(',')))
                        : runSessionLoggingIn(settings, useSsl, QString());
   if (outcome.code == CURLE_USE_SSL_FAILED && useSsl == CURLUSESSL_ALL && local.isEmpty()) {
-    if (!allPublic && MayLogInWithoutTls(outcome.primaryIp)) {
+    if (!allPublic && Policy.mayLogInWithoutTls(outcome.primaryIp)) {
       outcome = runSessionLoggingIn(settings, CURLUSESSL_TRY, outcome.primaryIp);
     } else {
       outcome.failure = kNoTlsForLogin;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "PayslipList.h"
+#include "network/SmtpSecurity.h"
 
 class QAction;
 class QCheckBox;
@@ -32,18 +33,13 @@ class TFormSend : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFormSend(QWidget *parent = nullptr);
+  // The mail policy: what the sessions trust and how long they wait (the product's by default).
+  explicit TFormSend(QWidget *parent = nullptr, const SmtpPolicy &mailPolicy = SmtpPolicy());
   ~TFormSend() override;
 
   // The mail subject: read from Mass.ini at creation; a caller may overwrite it before showing.
   QString EmailTitle;
-  // The snapshot of the options, taken when a send starts.
-  bool InTrun = false;
-  int SMTPServerID = 0;
-  int SendInterval = 7;
-  int WaitSecond = 10;
-  int AfterSendCnt = 30;
-  bool WaitSecondRandom = false;
+  // The name in the subject, as its check box says.
   bool AddNameToEmailTitleHead = false;
 
   // The first status panel: the conversion summary ("共转换…").

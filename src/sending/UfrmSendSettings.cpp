@@ -6,6 +6,7 @@
 #include "MapCombo.h"
 #include "MassIni.h"
 #include "SendOptions.h"
+#include "SendSettings.h"
 #include "UfrmSend.h"
 #include "data/Data.h"
 #include "data/ProgramFolder.h"
@@ -18,8 +19,10 @@ void TFormSend::fillAccounts() {
 }
 
 void TFormSend::applyMassIni() {
-  MassIniValues v;
-  if (!ReadMassIni(ProgramFolder(), v)) return;
+  const SendSettings settings(ProgramFolder());
+  // Without the file the controls keep the built-in settings they were made with.
+  if (!settings.fromFile()) return;
+  const MassIniValues &v = settings.values();
   EmailTitle = v.title;
   if (!v.server.isEmpty())
     wwDBComboBoxSMTPServer->setCurrentIndex(wwDBComboBoxSMTPServer->findData(v.server));
@@ -29,7 +32,7 @@ void TFormSend::applyMassIni() {
   ComboBoxWait->setEditText(v.waitSecond);
   int interval = 0;
   if (!ReadWholeNumber(v.interval.trimmed(), interval)) {
-    // The set-up stops here, as a failed number conversion always stopped it.
+    // The remaining options stay as they were: the user sees which value could not be read.
     Interaction::current().showError(IntegerConversionError(v.interval));
     return;
   }

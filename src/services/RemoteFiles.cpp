@@ -47,8 +47,6 @@ int ReadUpgradeVersion(const QString &path) {
   return ok ? version : 0;
 }
 
-QString PickUpgradeUrl(const QString &path) { return PickUpgradeUrl(path, Clock::instance()); }
-
 QString PickUpgradeUrl(const QString &path, Clock &clock) {
   QStringList lines;
   if (!QFileInfo::exists(path) || !readLines(path, lines) || lines.size() < 2) return {};

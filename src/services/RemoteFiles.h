@@ -19,7 +19,6 @@ void DownloadAdFile();
 int ReadUpgradeVersion(const QString &path);
 // One download address of the file, unscrambled: none without address lines, the only one,
 // or with n >= 2 lines one of the first n - 1 drawn with the clock. Empty on any failure.
-QString PickUpgradeUrl(const QString &path);
 QString PickUpgradeUrl(const QString &path, Clock &clock);
 
 // What one upgrade check did.

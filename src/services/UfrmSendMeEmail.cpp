@@ -14,11 +14,11 @@
 #include "MakerSite.h"
 #include "data/Clock.h"
 #include "data/Data.h"
-#include "mailservers/UfrmSetSMTPServer.h"
 #include "sending/MailOperations.h"
 #include "sending/SmtpClient.h"
 #include "widgets/Interaction.h"
 #include "widgets/WindowPlacement.h"
+#include "widgets/WindowRegistry.h"
 
 TFormSendMeEmail::TFormSendMeEmail(QWidget *parent) : QDialog(parent) {
   PlaceOnFirstShow(this, WindowPlacement::MainWindowCentre);
@@ -109,7 +109,7 @@ void TFormSendMeEmail::ButtonSubmitClick() {
   tip->setText(QStringLiteral("正在发送……"));
   QEventLoop loop;
   QThread *session = QThread::create([&] {
-    SmtpClient client;
+    SmtpClient client(Clock::instance());
     result = FeedbackMail::Send(client, account, text, errorText);
   });
   connect(session, &QThread::finished, &loop, &QEventLoop::quit);
@@ -138,6 +138,5 @@ void TFormSendMeEmail::openServerSettings() {
                                        QLatin1Char('\r') + QStringLiteral("无法继续操作！"));
     return;
   }
-  TFormSetSMTPServer settings(this);
-  Interaction::current().execModal(&settings);
+  RunRegisteredWindow(AppWindow::SetSMTPServer, this);
 }

@@ -16,8 +16,10 @@
 #include <functional>
 #include <memory>
 
+#include "app/AppWindows.h"
 #include "app/Application.h"
 #include "app/UfrmMain.h"
+#include "payslip/ImportCommand.h"
 #include "payslip/UfrmReadASheetAndSendIt.h"
 #include "sending/UfrmSend.h"
 #include "support/MemorySheet.h"
@@ -26,7 +28,6 @@
 #include "support/TestDatabase.h"
 #include "threads/BackgroundThread.h"
 #include "widgets/PayslipPreview.h"
-#include "workbook/ImportCommand.h"
 
 namespace {
 const char *const kInsideMarker = "KORVANE_FRAMES_INSIDE";
@@ -134,6 +135,7 @@ class TestWindowFrames : public QObject {
     QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1366, 768));
     folder_ = std::make_unique<TestProgramFolder>();
     QVERIFY(folder_->open());
+    RegisterStandardWindows();
   }
   void cleanupTestCase() { folder_.reset(); }
 

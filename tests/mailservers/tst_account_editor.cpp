@@ -11,10 +11,10 @@
 #include "ProviderListFixture.h"
 #include "data/SqlText.h"
 #include "mailservers/AccountInsert.h"
+#include "mailservers/ProviderDirectoryRefresh.h"
 #include "mailservers/SmtpHostName.h"
 #include "mailservers/UfrmEmailAccountSet.h"
 #include "mailservers/UfrmTestSMTPServer.h"
-#include "services/MakerSite.h"
 #include "support/HostTexts.h"
 #include "support/HttpTestServer.h"
 #include "support/ScriptedInteraction.h"
@@ -181,7 +181,7 @@ class TestAccountEditor : public QObject {
     QVERIFY(server.putFile("download/mass.txt",
                            ProviderList({ProviderLine(kQq), ProviderLine(newProvider)})));
     QVERIFY(server.start());
-    SetMakerSiteAddressForTesting(server.baseUrl());
+    RegisterProviderListAddress(ProviderListAddress(server.baseUrl()));
     QVERIFY(AddDirectoryRow(kQq));
     TFormEmailAccountSet dialog;
     const Controls c = controls(dialog);
@@ -189,7 +189,7 @@ class TestAccountEditor : public QObject {
     dialog.LabeledEditEmailExit();
     QCOMPARE(threads.names, QStringList{"provider-directory"});
     threads.bodies.front()();
-    SetMakerSiteAddressForTesting(QString());
+    RegisterProviderListAddress(QString());
     QCOMPARE(c.smtp->text(), QString());  // no repeat of the look-up by itself
     dialog.LabeledEditEmailExit();
     QCOMPARE(filled(c), QStringLiteral("新|企业邮箱|新邮|smtp.new.example|587|checked"));

@@ -11,7 +11,6 @@
 #include "data/Scramble.h"
 #include "mailservers/ProviderDirectoryUpdate.h"
 #include "mailservers/ProviderListParser.h"
-#include "services/MakerSite.h"
 #include "support/HttpTestServer.h"
 #include "support/TestDatabase.h"
 #include "support/TestPaths.h"
@@ -30,6 +29,11 @@ class TestProviderDirectory : public QObject {
   Q_OBJECT
 
   HttpTestServer server_;
+  QString site_;  // the site the update reads the list from
+
+  void refresh(const TestProgramFolder &folder, ProviderDirectoryMode mode) {
+    ProviderDirectoryUpdate(folder.path(), ProviderListAddress(site_)).refresh(mode);
+  }
 
   // Serves the list at the normal, the slow and the cut-off address.
   void serve(const QByteArray &list) {
@@ -73,8 +77,7 @@ class TestProviderDirectory : public QObject {
     options.truncations = {{QStringLiteral("/cut/download/mass.txt"), 40}};
     QVERIFY(server_.start(options));
   }
-  void init() { SetMakerSiteAddressForTesting(server_.baseUrl()); }
-  void cleanupTestCase() { SetMakerSiteAddressForTesting(QString()); }
+  void init() { site_ = server_.baseUrl(); }
 
   void modes_data() {
     QTest::addColumn<ProviderDirectoryMode>("mode");
@@ -98,7 +101,7 @@ class TestProviderDirectory : public QObject {
     QVERIFY(WriteBytes(folder.file("Err.txt"), "OLD ERR"));
     const int before = requestsFor(kMassPath);
 
-    RefreshProviderDirectory(mode);
+    refresh(folder, mode);
 
     QCOMPARE(requestsFor(kMassPath) - before, runs ? 1 : 0);
     if (runs) {
@@ -161,7 +164,7 @@ class TestProviderDirectory : public QObject {
     QVERIFY(AddDirectoryRow(kOld));
     serve(list);
 
-    RefreshProviderDirectory(ProviderDirectoryMode::Always);
+    refresh(folder, ProviderDirectoryMode::Always);
 
     QCOMPARE(DirectoryRows(), rows);
     QCOMPARE(ReadBytes(folder.file("mass.txt")), list);
@@ -191,7 +194,7 @@ class TestProviderDirectory : public QObject {
     serve(ProviderList(
         {ProviderLine(kQq), ProviderLine(copy), ProviderLine(stall), ProviderLine(kCorp)}));
 
-    RefreshProviderDirectory(ProviderDirectoryMode::Always);
+    refresh(folder, ProviderDirectoryMode::Always);
 
     QCOMPARE(DirectoryRows(), (QStringList{row(kQq), row(kCorp)}));
     const QString stored = Scalar(
@@ -209,10 +212,10 @@ class TestProviderDirectory : public QObject {
     TestProgramFolder folder;
     QVERIFY(folder.open());
     serve(ProviderList({ProviderLine(kQq), ProviderLine(kCorp)}));
-    RefreshProviderDirectory(ProviderDirectoryMode::Always);
+    refresh(folder, ProviderDirectoryMode::Always);
     QCOMPARE(errLog(folder), QString());
     const QStringList first = DirectoryRows();
-    RefreshProviderDirectory(ProviderDirectoryMode::Always);
+    refresh(folder, ProviderDirectoryMode::Always);
     QCOMPARE(DirectoryRows(), first);
     QCOMPARE(errLog(folder), QStringLiteral("delete!\r\n"));
   }
@@ -243,14 +246,13 @@ class TestProviderDirectory : public QObject {
     TestProgramFolder folder;
     QVERIFY(folder.open());
     serve(ProviderList({ProviderLine(kQq), ProviderLine(kCorp)}));
-    SetMakerSiteAddressForTesting(server_.baseUrl() + site);
+    site_ = server_.baseUrl() + site;
     if (filled) QVERIFY(AddDirectoryRow(kOld));
     if (!folderList.isEmpty()) QVERIFY(WriteBytes(folder.file("mass.txt"), folderList));
     QVERIFY(WriteBytes(folder.file("Err.txt"), "OLD ERR"));
     const int before = requestsFor(site + kMassPath);
 
-    RefreshProviderDirectory(filled ? ProviderDirectoryMode::Always
-                                    : ProviderDirectoryMode::IfEmpty);
+    refresh(folder, filled ? ProviderDirectoryMode::Always : ProviderDirectoryMode::IfEmpty);
 
     QCOMPARE(requestsFor(site + kMassPath) - before, 1);
     // Nothing but the folder's own list: no half-downloaded file left beside it.
@@ -274,18 +276,18 @@ class TestProviderDirectory : public QObject {
   void offlineAlwaysRunKeepsTheList() {
     TestProgramFolder folder;
     QVERIFY(folder.open());
-    SetMakerSiteAddressForTesting(server_.baseUrl() + QStringLiteral("/bad"));
+    site_ = server_.baseUrl() + QStringLiteral("/bad");
     QVERIFY(WriteBytes(folder.file("mass.txt"), shippedList()));
     QVERIFY(AddDirectoryRow(kOld));
     const int refused = requestsFor(QStringLiteral("/bad") + kMassPath);
 
-    RefreshProviderDirectory(ProviderDirectoryMode::Always);
+    refresh(folder, ProviderDirectoryMode::Always);
     QCOMPARE(requestsFor(QStringLiteral("/bad") + kMassPath), refused + 1);
     QCOMPARE(ReadBytes(folder.file("mass.txt")), shippedList());
     QCOMPARE(DirectoryRows(), QStringList{row(kOld)});
 
     QVERIFY(Exec("delete from smtpservers"));
-    RefreshProviderDirectory(ProviderDirectoryMode::IfEmpty);
+    refresh(folder, ProviderDirectoryMode::IfEmpty);
     QCOMPARE(requestsFor(QStringLiteral("/bad") + kMassPath), refused + 2);
     const QStringList rows = DirectoryRows();
     QCOMPARE(rows, rowsOf(shippedList()));
@@ -299,11 +301,11 @@ class TestProviderDirectory : public QObject {
     QVERIFY(folder.open());
     QVERIFY(AddDirectoryRow(kOld));
     serve(ProviderList({ProviderLine(kQq), ProviderLine(kCorp)}));
-    SetMakerSiteAddressForTesting(server_.baseUrl() + QStringLiteral("/slow"));
+    site_ = server_.baseUrl() + QStringLiteral("/slow");
     const int before = server_.requests().size();
 
-    std::thread a([] { RefreshProviderDirectory(ProviderDirectoryMode::Always); });
-    std::thread b([] { RefreshProviderDirectory(ProviderDirectoryMode::Always); });
+    std::thread a([&] { refresh(folder, ProviderDirectoryMode::Always); });
+    std::thread b([&] { refresh(folder, ProviderDirectoryMode::Always); });
     a.join();
     b.join();
 
@@ -332,7 +334,7 @@ class TestProviderDirectory : public QObject {
     serve(ProviderList(lines));
     std::atomic<bool> done{false};
     std::thread update([&] {
-      RefreshProviderDirectory(ProviderDirectoryMode::Always);
+      refresh(folder, ProviderDirectoryMode::Always);
       done = true;
     });
     QSet<int> seen;
@@ -348,7 +350,7 @@ class TestProviderDirectory : public QObject {
   void missingDatabaseIsNotCreated() {
     TestProgramFolder folder;
     const int before = server_.requests().size();
-    RefreshProviderDirectory(ProviderDirectoryMode::IfEmpty);
+    refresh(folder, ProviderDirectoryMode::IfEmpty);
     QVERIFY(!QFile::exists(folder.file("payslip.mdb")));
     QCOMPARE(server_.requests().size(), before);
   }

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "mailservers/UfrmTestSMTPServer.h"
-#include "sending/SmtpSecurity.h"
+#include "network/SmtpSecurity.h"
 #include "support/ScriptedInteraction.h"
 #include "support/ScriptedTcpServer.h"
 #include "support/SmtpTestServer.h"
@@ -288,8 +288,8 @@ void TestTestSmtpServer::slowHandshakeKeepsTheEventsFlowing() {
   ScriptedInteraction interaction;
   QTcpServer silent;
   QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
-  SetImplicitTlsPortForTesting(silent.serverPort());
   QPointer<TFormTestSMTPServer> window = makeWindow(silent.serverPort());
+  window->Policy.implicitTlsPorts << silent.serverPort();
   window->ConnectTimeoutMs = closeWhileConnecting ? 20000 : 1500;
   int ticks = 0;
   QTimer ticker;
@@ -302,7 +302,6 @@ void TestTestSmtpServer::slowHandshakeKeepsTheEventsFlowing() {
   QElapsedTimer elapsed;
   elapsed.start();
   const bool connected = window->DoTest();
-  SetImplicitTlsPortForTesting(0);
   QVERIFY(!connected);
   QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
   if (closeWhileConnecting) {
@@ -330,14 +329,12 @@ void TestTestSmtpServer::againstAiosmtpd() {
   SmtpTestServer::Options options;
   if (implicitTls) options.tls = SmtpTestServer::Tls::Implicit;
   QVERIFY(server.start(options));
-  if (implicitTls) {
-    SetSmtpCaBundleForTesting(server.certificatePath());
-    SetImplicitTlsPortForTesting(server.port());
-  }
   QPointer<TFormTestSMTPServer> window = makeWindow(server.port());
+  if (implicitTls) {
+    window->Policy.caBundle = server.certificatePath();
+    window->Policy.implicitTlsPorts << server.port();
+  }
   const bool connected = window->DoTest();
-  SetSmtpCaBundleForTesting(QString());
-  SetImplicitTlsPortForTesting(0);
   QVERIFY2(connected, qPrintable(interaction.messages().join(QLatin1Char('\n'))));
 
   // aiosmtpd takes "HELO /EHLO" as a HELO and wants EHLO before AUTH, so the script stops at

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <memory>
 
+#include "app/AppWindows.h"
 #include "payslip/UfrmReadASheetAndSendIt.h"
 #include "support/MemorySheet.h"
 #include "support/ScriptedInteraction.h"
@@ -24,6 +25,8 @@ struct ConversionWindowFixture {
 
   explicit ConversionWindowFixture(MemorySheet sheet,
                                    const QString &salaryFileName = QStringLiteral("五月工资")) {
+    // The send window opens through the registry, as in the program.
+    RegisterStandardWindows();
     if (!folder.open()) return;
     excel = sheet.workbook();
     window = std::make_unique<TFormReadASheetAndSendIt>();
@@ -31,7 +34,10 @@ struct ConversionWindowFixture {
     const int firstRow = FindFirstEmailCell(*excel, emailColumn);
     prepared = window->PrePareSend(*excel, firstRow, emailColumn, salaryFileName);
   }
-  ~ConversionWindowFixture() { window.reset(); }
+  ~ConversionWindowFixture() {
+    window.reset();
+    ClearRegisteredWindows();
+  }
 
   template <typename T>
   T *find(const char *name) const {

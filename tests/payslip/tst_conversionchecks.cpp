@@ -79,12 +79,8 @@ class TestConversionChecks : public QObject {
     QCOMPARE(f.panel(0), summary);
     // The preview hides the chosen column (show e-mail is off).
     QCOMPARE(f.find<PayslipPreview>("WebBrowser1")->document(),
-             BuildHorizontalSlip(*f.excel, 3, 3, {}, column, false, ReadAdText()));
+             BuildHorizontalSlip(*f.excel, 3, 3, {}, column, false, ReadAdText(ProgramFolder())));
     if (!messages.isEmpty()) QTRY_VERIFY(box->hasFocus());
-    QString address;
-    QVERIFY(f.window->GetRowEmail(address));
-    QCOMPARE(address,
-             column == 4 ? QStringLiteral("zs@example.com") : QStringLiteral("boss@example.com"));
   }
 
   // An out-of-range column typed without leaving the box stops the command itself.
@@ -164,20 +160,6 @@ class TestConversionChecks : public QObject {
     QCOMPARE(batches, (QList<QStringList>{{"2:张三:0"}}));
     QCOMPARE(summaries, QStringList{"共转换4条数据.其中1条数据无电子邮件地址，2条数据的电子邮件"
                                     "地址无效，无法转换，实际转换1条数据用于发送。"});
-  }
-
-  // The window's single-row store takes the address as the conversion does.
-  void savePaySlipTakesTheConversionsAddress() {
-    MemorySheet sheet = ManagerFirst();
-    sheet.text(4, 4, QStringLiteral("代领:ls@example.com"));
-    ConversionWindowFixture f(sheet);
-    f.window->EmailColumnNumber = 4;
-    QString error;
-    QVERIFY2(f.window->SavePaySlip(3, QStringLiteral("<p>3</p>"), error), qPrintable(error));
-    QVERIFY(!f.window->SavePaySlip(4, QStringLiteral("<p>4</p>"), error));
-    QCOMPARE(error, QStringLiteral("邮箱地址无效：代领:ls@example.com"));
-    QCOMPARE(Scalar("select group_concat(email_address) from payslip").toString(),
-             QStringLiteral("zs@example.com"));
   }
 
   void cleanSheetShowsNoList() {

@@ -125,7 +125,7 @@ class TestConversionWindow : public QObject {
     auto *preview = f.find<PayslipPreview>("WebBrowser1");
     QSignalSpy loaded(preview, &PayslipPreview::loadFinished);
     f.show();
-    const QString ad = ReadAdText();
+    const QString ad = ReadAdText(ProgramFolder());
     QCOMPARE(preview->document(), BuildHorizontalSlip(*f.excel, 3, 3, {}, 4, false, ad));
     QVERIFY(loaded.wait(20000));
     QVERIFY(loaded.first().first().toBool());
@@ -233,7 +233,7 @@ class TestConversionWindow : public QObject {
       f.action("ActionDown")->trigger();
       QTRY_VERIFY(text->toPlainText().contains(QStringLiteral("李四")));
       QCOMPARE(preview->document(),
-               BuildHorizontalSlip(*f.excel, 3, 4, {}, 4, false, ReadAdText()));
+               BuildHorizontalSlip(*f.excel, 3, 4, {}, 4, false, ReadAdText(ProgramFolder())));
     }
     SetWebPreviewModuleForTesting(QString());
   }
@@ -296,7 +296,7 @@ class TestConversionWindow : public QObject {
     f.action(action.toLatin1().constData())->trigger();
     QCOMPARE(f.window->CurrentRowNumber, to);
     QCOMPARE(f.find<PayslipPreview>("WebBrowser1")->document(),
-             BuildHorizontalSlip(*f.excel, 3, to, {}, 4, false, ReadAdText()));
+             BuildHorizontalSlip(*f.excel, 3, to, {}, 4, false, ReadAdText(ProgramFolder())));
   }
 
   void firstDataRowBox_data() {
@@ -329,8 +329,9 @@ class TestConversionWindow : public QObject {
     QCOMPARE(f.ui.messages(), messages);
     QCOMPARE(f.window->FirstDataRowNumber, firstDataRow);
     QCOMPARE(f.window->CurrentRowNumber, 4);
-    QCOMPARE(f.find<PayslipPreview>("WebBrowser1")->document(),
-             BuildHorizontalSlip(*f.excel, firstDataRow, 4, {}, 4, false, ReadAdText()));
+    QCOMPARE(
+        f.find<PayslipPreview>("WebBrowser1")->document(),
+        BuildHorizontalSlip(*f.excel, firstDataRow, 4, {}, 4, false, ReadAdText(ProgramFolder())));
     QCOMPARE(f.find<QLabel>("LabelDataCnt")->text(),
              QStringLiteral("共包含4行数据。电子邮件地址位于第4列。"));
     if (!messages.isEmpty()) QTRY_VERIFY(box->hasFocus());

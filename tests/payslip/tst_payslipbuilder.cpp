@@ -283,7 +283,7 @@ class TestPayslipBuilder : public QObject {
     SetProgramFolderForTesting(dir.path());
     QVERIFY(writeFile(dir.path() + QStringLiteral("/ad.txt"),
                       ScrambleText(QStringLiteral("<i>旧</i>")).toLatin1()));
-    const QString ad = ReadAdText();
+    const QString ad = ReadAdText(ProgramFolder());
     QVERIFY(writeFile(dir.path() + QStringLiteral("/ad.txt"),
                       ScrambleText(QStringLiteral("<i>新</i>")).toLatin1()));
     const auto workbook = examplePayroll();

@@ -9,6 +9,7 @@
 
 #include "PayrollFixtures.h"
 #include "PdfTools.h"
+#include "data/Clock.h"
 #include "payslip/MailText.h"
 #include "payslip/PdfPassword.h"
 #include "payslip/PdfPayslipMail.h"
@@ -51,7 +52,8 @@ class TestPdfMail : public QObject {
   QJsonObject sendAndTakeApart(const MimeMessage &message) {
     SmtpTestServer server;
     if (!server.start()) return {};
-    SmtpClient client;
+    Clock clock;
+    SmtpClient client(clock);
     client.Host = server.host();
     client.Port = server.port();
     QString errorText;

@@ -417,7 +417,12 @@ class TestSheetConversion : public QObject {
   void massIniTitle_data() {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
-    QTest::newRow("no file") << QByteArray() << QByteArray("[EMAIL]\nTITLE=五月[一车间]\n");
+    // A file created for the title holds the built-in send settings too.
+    QTest::newRow("no file")
+        << QByteArray()
+        << QByteArray(
+               "[SMTP]\nServer=\nInTurn=0\nInterval=7\nRandWaitSecond=0\n"
+               "SendCnt=30\nWaitSecond=10\nAddName=0\n[EMAIL]\nTITLE=五月[一车间]\n");
     QTest::newRow("title replaced, other lines kept")
         << QByteArray("[SMTP]\r\nServer=2\r\nInTurn=0\r\n[EMAIL]\r\nTITLE=旧\r\n")
         << QByteArray("[SMTP]\r\nServer=2\r\nInTurn=0\r\n[EMAIL]\r\nTITLE=五月[一车间]\r\n");

@@ -2,8 +2,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "payslip/MassIniTitle.h"
 #include "sending/IniDocument.h"
 #include "sending/MassIni.h"
+#include "sending/SendSettings.h"
 
 namespace {
 QString folderOf(const QTemporaryDir &dir) { return dir.path() + QLatin1Char('/'); }
@@ -219,6 +221,30 @@ class TestMassIni : public QObject {
     QVERIFY2(written.contains(QByteArray("TITLE=") + title.toUtf8()), written.constData());
     QVERIFY(ReadMassIni(folderOf(dir), v));
     QCOMPARE(v.title, title);
+  }
+
+  // The conversion stores its subject in a Mass.ini that may not exist yet: the send that
+  // follows runs as it would without the file (it once read an interval of 3 instead of 7).
+  void programCreatedFileKeepsTheBuiltInSettings() {
+    QTemporaryDir none;
+    QTemporaryDir created;
+    const SendSettings builtIn(folderOf(none));
+    QVERIFY(!builtIn.fromFile());
+    QString error;
+    QVERIFY2(WriteMassIniTitle(folderOf(created), QStringLiteral("五月工资"), error),
+             qPrintable(error));
+    const SendSettings afterConversion(folderOf(created));
+    QVERIFY(afterConversion.fromFile());
+    const SendOptionTexts expected = builtIn.optionTexts();
+    const SendOptionTexts read = afterConversion.optionTexts();
+    QCOMPARE(read.interval, QStringLiteral("7"));
+    QCOMPARE(read.interval, expected.interval);
+    QCOMPARE(read.sendCnt, expected.sendCnt);
+    QCOMPARE(read.waitSecond, expected.waitSecond);
+    QCOMPARE(read.serverId, expected.serverId);
+    QCOMPARE((QList<bool>{read.inTurn, read.random, read.addName}),
+             (QList<bool>{expected.inTurn, expected.random, expected.addName}));
+    QCOMPARE(read.emailTitle, QStringLiteral("五月工资"));
   }
 
   void valueIsOneLine() {

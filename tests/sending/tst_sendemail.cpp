@@ -3,11 +3,13 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimeZone>
 
+#include "data/Clock.h"
+#include "network/SmtpSecurity.h"
 #include "sending/MailOperations.h"
 #include "sending/MimeMessage.h"
 #include "sending/SmtpClient.h"
-#include "sending/SmtpSecurity.h"
 #include "support/SmtpTestServer.h"
 
 using Tls = SmtpTestServer::Tls;
@@ -37,17 +39,14 @@ MimeMessage payslipMessage(const QString &recipients) {
   return message;
 }
 
-// Test-only TLS settings for one server, undone when the test ends.
-struct TrustServer {
-  TrustServer(const SmtpTestServer &server, Tls tls) {
-    SetSmtpCaBundleForTesting(server.certificatePath());
-    if (tls == Tls::Implicit) SetImplicitTlsPortForTesting(server.port());
-  }
-  ~TrustServer() {
-    SetSmtpCaBundleForTesting(QString());
-    SetImplicitTlsPortForTesting(0);
-  }
-};
+// The policy for one test server: its CA trusted, its port speaking TLS from the first byte
+// when it does.
+SmtpPolicy trusting(const SmtpTestServer &server, Tls tls) {
+  SmtpPolicy policy;
+  policy.caBundle = server.certificatePath();
+  if (tls == Tls::Implicit) policy.implicitTlsPorts << server.port();
+  return policy;
+}
 
 quint16 unusedPort() {
   QTcpServer probe;
@@ -72,6 +71,7 @@ class TestSendEmail : public QObject {
   void deliversThePayslip_data();
   void deliversThePayslip();
   void loginOffSendsWithoutAuthentication();
+  void dateIsTheCallersClock();
   void failuresCarryAClearText_data();
   void failuresCarryAClearText();
   void connectionRefused();
@@ -101,9 +101,8 @@ void TestSendEmail::deliversThePayslip() {
   options.user = kUser;
   options.password = kPassword;
   QVERIFY(server.start(options));
-  TrustServer trust(server, tls);
-
-  SmtpClient client;
+  Clock clock;
+  SmtpClient client(clock, trusting(server, tls));
   const MimeMessage message =
       payslipMessage(QStringLiteral(" zhang.san@example.com ; li.si@example.org,"));
   QString error = QStringLiteral("untouched");
@@ -138,10 +137,31 @@ void TestSendEmail::deliversThePayslip() {
            qPrintable(QString::number(mail.value("longest_line").toInt())));
 }
 
+// The Date field is the time of the clock the caller gave, not the system's.
+void TestSendEmail::dateIsTheCallersClock() {
+  struct FixedClock : Clock {
+    QDateTime now() const override {
+      return QDateTime(QDate(2021, 3, 5), QTime(9, 30), QTimeZone(8 * 3600));
+    }
+  } clock;
+  SmtpTestServer server;
+  QVERIFY(server.start());
+  SmtpClient client(clock);
+  QString error;
+  QVERIFY2(SendEmailBySMTP(client, payslipMessage(QStringLiteral("zhang.san@example.com")),
+                           server.host(), kUser, kPassword, server.port(), false, error),
+           qPrintable(error));
+  const QList<QJsonObject> received = server.received();
+  QCOMPARE(received.size(), 1);
+  QCOMPARE(received.first().value("date").toString(),
+           QStringLiteral("Fri, 05 Mar 2021 09:30:00 +0800"));
+}
+
 void TestSendEmail::loginOffSendsWithoutAuthentication() {
   SmtpTestServer server;
   QVERIFY(server.start());
-  SmtpClient client;
+  Clock clock;
+  SmtpClient client(clock);
   QString error;
   QVERIFY2(SendEmailBySMTP(client, payslipMessage(QStringLiteral("zhang.san@example.com")),
                            server.host(), kUser, kPassword, server.port(), false, error),
@@ -203,7 +223,8 @@ void TestSendEmail::failuresCarryAClearText() {
   options.authRequired = authRequired;
   QVERIFY(server.start(options));
 
-  SmtpClient client;
+  Clock clock;
+  SmtpClient client(clock);
   QString error;
   const MimeMessage message =
       payslipMessage(QStringLiteral("zhang.san@example.com;li.si@example.org"));
@@ -216,7 +237,8 @@ void TestSendEmail::failuresCarryAClearText() {
 }
 
 void TestSendEmail::connectionRefused() {
-  SmtpClient client;
+  Clock clock;
+  SmtpClient client(clock);
   QString error;
   QVERIFY(!SendEmailBySMTP(client, payslipMessage(QStringLiteral("zhang.san@example.com")),
                            QStringLiteral("127.0.0.1"), kUser, kPassword, unusedPort(), true,
@@ -231,10 +253,11 @@ void TestSendEmail::silentServerTimesOut() {
   options.silent = true;
   QVERIFY(server.start(options));
 
-  SmtpClient client;
+  Clock clock;
+  SmtpClient client(clock);
   client.Host = server.host();
   client.Port = server.port();
-  client.ReadTimeoutMs = 1000;
+  client.Policy.readTimeoutMs = 1000;
   QString error;
   QElapsedTimer timer;
   timer.start();
@@ -255,7 +278,7 @@ void TestSendEmail::unverifiedCertificateIsRefused_data() {
 
 void TestSendEmail::unverifiedCertificateIsRefused() {
   // Verification of the issuer and of the host name stays on in the product; only the issuer
-  // can be made known, through the test-only CA setting.
+  // can be made known, through the policy's CA bundle.
   QFETCH(Tls, tls);
   QFETCH(bool, trusted);
   QFETCH(QString, names);
@@ -264,14 +287,14 @@ void TestSendEmail::unverifiedCertificateIsRefused() {
   options.tls = tls;
   options.certificateNames = names;
   QVERIFY(server.start(options));
-  SetImplicitTlsPortForTesting(tls == Tls::Implicit ? server.port() : 0);
-  SetSmtpCaBundleForTesting(trusted ? server.certificatePath() : QString());
-  SmtpClient client;
+  SmtpPolicy policy;
+  if (tls == Tls::Implicit) policy.implicitTlsPorts << server.port();
+  if (trusted) policy.caBundle = server.certificatePath();
+  Clock clock;
+  SmtpClient client(clock, policy);
   QString error;
   const bool sent = SendEmailBySMTP(client, payslipMessage(QStringLiteral("zhang.san@example.com")),
                                     server.host(), kUser, kPassword, server.port(), true, error);
-  SetSmtpCaBundleForTesting(QString());
-  SetImplicitTlsPortForTesting(0);
   QVERIFY(!sent);
   QVERIFY2(error.startsWith(QStringLiteral("建立加密连接(TLS)失败：")), qPrintable(error));
   QCOMPARE(server.received().size(), 0);
@@ -301,7 +324,8 @@ void TestSendEmail::portOutsideTheRangeIsRefused() {
   QTcpServer wrapped;
   const quint16 low16 = quint16(port & 0xFFFF);
   const bool listening = low16 != 0 && wrapped.listen(QHostAddress::LocalHost, low16);
-  SmtpClient client;
+  Clock clock;
+  SmtpClient client(clock);
   QString error;
   QVERIFY(!SendEmailBySMTP(client, payslipMessage(QStringLiteral("zhang.san@example.com")),
                            QStringLiteral("127.0.0.1"), kUser, kPassword, port, true, error));

@@ -23,7 +23,7 @@ const QStringList kFive = {"a@example.com", "b@example.com", "c@example.com", "d
 // recording clock.
 struct Pass {
   RecordingClock clock;
-  DirectMailTransport transport;
+  DirectMailTransport transport{clock};
   ClockPacer pacer{clock};
   SendEngine engine{DataModule1->ADOConnectionAccess, clock, transport, pacer};
   PayslipList list;

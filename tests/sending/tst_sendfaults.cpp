@@ -14,12 +14,12 @@
 #include "SendFixture.h"
 #include "app/Application.h"
 #include "data/Data.h"
+#include "network/SmtpSecurity.h"
 #include "sending/MailOperations.h"
 #include "sending/MailTransport.h"
 #include "sending/PayslipList.h"
 #include "sending/SendEngine.h"
 #include "sending/SendPacer.h"
-#include "sending/SmtpSecurity.h"
 #include "sending/UfrmSend.h"
 #include "support/ScriptedInteraction.h"
 #include "support/SmtpTestServer.h"
@@ -77,12 +77,20 @@ int setUp(const Fault &fault, SmtpTestServer &server) {
     if (!server.start(fault.server)) return 0;
     port = server.port();
   }
-  SetSmtpCaBundleForTesting(fault.trustCertificate ? server.certificatePath() : QString());
   const int account = addAccount(QStringLiteral("公司"), QStringLiteral("127.0.0.1"), port,
                                  QStringLiteral("hr@example.com"), fault.login);
   if (fault.login) Exec(QStringLiteral("update smtp_server set pwd='wrong'"));
   addPayslips(kBatch);
   return account;
+}
+
+// The product waits 30 s for each reply; a third of the time-out stands for its 10 s.
+SmtpPolicy policyFor(const Fault &fault, const SmtpTestServer &server) {
+  SmtpPolicy policy;
+  policy.readTimeoutMs = 1000;
+  policy.connectTimeoutMs = 2000;
+  if (fault.trustCertificate) policy.caBundle = server.certificatePath();
+  return policy;
 }
 
 // The rows, the archive and what the server accepted, after a pass over kBatch.
@@ -133,18 +141,12 @@ class TestSendFaults : public QObject {
  private slots:
   void initTestCase() {
     SetUpApplication(*qobject_cast<QApplication *>(QCoreApplication::instance()));
-    // The product waits 30 s for each reply; a third of the time-out stands for its 10 s.
-    SetSmtpTimeoutsForTesting(1000, 2000);
   }
-  void cleanupTestCase() { SetSmtpTimeoutsForTesting(0, 0); }
   void init() {
     folder_ = std::make_unique<TestProgramFolder>();
     QVERIFY(folder_->open());
   }
-  void cleanup() {
-    SetSmtpCaBundleForTesting(QString());
-    folder_.reset();
-  }
+  void cleanup() { folder_.reset(); }
 
   void throughTheEngine_data();
   void throughTheEngine();
@@ -219,7 +221,7 @@ void TestSendFaults::throughTheEngine() {
   QVERIFY(account > 0);
 
   RecordingClock clock;
-  DirectMailTransport transport;
+  DirectMailTransport transport(clock, policyFor(fault, server));
   ClockPacer pacer(clock);
   SendEngine engine(DataModule1->ADOConnectionAccess, clock, transport, pacer);
   EngineEvents seen;
@@ -284,7 +286,7 @@ void TestSendFaults::throughTheWindow() {
   ScriptedInteraction ui;
   ui.confirmAnswers = {false};
 
-  QPointer<TFormSend> form = new TFormSend;
+  QPointer<TFormSend> form = new TFormSend(nullptr, policyFor(fault, server));
   form->show();
   QVERIFY(QTest::qWaitForWindowExposed(form.data()));
   auto *chooser = child<QComboBox>(form.data(), "wwDBComboBoxSMTPServer");

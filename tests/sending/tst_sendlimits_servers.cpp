@@ -34,7 +34,7 @@ class FastClock : public Clock {
 
 struct Pass {
   FastClock clock;
-  DirectMailTransport transport;
+  DirectMailTransport transport{clock};
   ClockPacer pacer{clock};
   SendEngine engine{DataModule1->ADOConnectionAccess, clock, transport, pacer};
   PayslipList list;

@@ -21,7 +21,7 @@ using namespace SendFixture;
 namespace {
 struct Pass {
   RecordingClock clock;
-  DirectMailTransport transport;
+  DirectMailTransport transport{clock};
   ClockPacer pacer{clock};
   SendEngine engine{DataModule1->ADOConnectionAccess, clock, transport, pacer};
   PayslipList list;

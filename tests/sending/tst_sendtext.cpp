@@ -175,7 +175,7 @@ void TestSendText::subject() {
   const int account = addAccount(QStringLiteral("公司"), server.host(), server.port());
   addPayslips({QStringLiteral("a@example.com")});
   RecordingClock clock;
-  DirectMailTransport transport;
+  DirectMailTransport transport(clock);
   ClockPacer pacer(clock);
   SendEngine engine(DataModule1->ADOConnectionAccess, clock, transport, pacer);
   EngineEvents seen;
@@ -207,7 +207,7 @@ void TestSendText::serverReplyAsErrorText() {
   const int account = addAccount(QStringLiteral("公司"), server.host(), server.port());
   addPayslips({QStringLiteral("a@example.com"), QStringLiteral("b@example.com")});
   RecordingClock clock;
-  DirectMailTransport transport;
+  DirectMailTransport transport(clock);
   ClockPacer pacer(clock);
   SendEngine engine(DataModule1->ADOConnectionAccess, clock, transport, pacer);
   PayslipList list;

@@ -24,6 +24,7 @@
 #include "app/UfrmMain.h"
 #include "data/Data.h"
 #include "sending/SendListModel.h"
+#include "payslip/MassIniTitle.h"
 #include "sending/UfrmSend.h"
 #include "support/HttpTestServer.h"
 #include "support/ScriptedInteraction.h"
@@ -90,13 +91,17 @@ class TestSendWindow : public QObject {
     folder_ = std::make_unique<TestProgramFolder>();
     QVERIFY(folder_->open());
     ui_ = std::make_unique<ScriptedInteraction>();
+    // The account windows open through the registry, as in the program.
+    RegisterStandardWindows();
   }
   void cleanup() {
+    ClearRegisteredWindows();
     ui_.reset();
     folder_.reset();
   }
 
   void builtInDefaults();
+  void conversionsMassIniKeepsTheBuiltInDefaults();
   void optionsSurviveClosing();
   void storedIntervalThatIsNoNumber();
   void selectionCommands_data();
@@ -138,6 +143,35 @@ void TestSendWindow::builtInDefaults() {
   QCOMPARE(statusText(w.form.data()), QStringLiteral("本次选择了1条准备发送。"));
   QCOMPARE(w.get<QLabel>("LabelTitle")->text(), QStringLiteral("邮件标题："));
   QVERIFY(!w.get<QPushButton>("ButtonStopSend")->isVisible());
+  QVERIFY(ui_->messages().isEmpty());
+}
+
+// The conversion writes the subject into a Mass.ini that did not exist: the window shows the
+// options it shows without the file, and the subject.
+void TestSendWindow::conversionsMassIniKeepsTheBuiltInDefaults() {
+  addPayslips({"a@example.com"});
+  const auto options = [](Window &w) {
+    return QStringList{
+        w.get<QSpinBox>("EditInteval")->text(),
+        w.get<QComboBox>("ComboBoxSendCnt")->currentText(),
+        w.get<QComboBox>("ComboBoxWait")->currentText(),
+        QString::number(w.get<QCheckBox>("CheckBoxInTurn")->isChecked()),
+        QString::number(w.get<QCheckBox>("CheckBoxRandom")->isChecked()),
+        QString::number(w.get<QCheckBox>("CheckBoxAddNameToEmailTitle")->isChecked()),
+        QString::number(w.get<QComboBox>("wwDBComboBoxSMTPServer")->currentIndex())};
+  };
+  QStringList withoutFile;
+  {
+    Window w;
+    withoutFile = options(w);
+  }
+  QCOMPARE(withoutFile, (QStringList{"7", "30", "10", "0", "0", "0", "-1"}));
+  QString error;
+  QVERIFY2(WriteMassIniTitle(folder_->path(), QStringLiteral("五月工资"), error),
+           qPrintable(error));
+  Window w;
+  QCOMPARE(options(w), withoutFile);
+  QCOMPARE(w->EmailTitle, QStringLiteral("五月工资"));
   QVERIFY(ui_->messages().isEmpty());
 }
 
@@ -306,8 +340,6 @@ void TestSendWindow::sendsAndOffersTheRetry() {
   // Enter answers the retry question with Yes.
   QVERIFY(ui_->shown.at(1).acceptIsDefault);
   QCOMPARE(sendStatuses(), (QList<bool>{true, false, true}));
-  QCOMPARE(w->SMTPServerID, account);
-  QCOMPARE(w->SendInterval, 0);
   auto *grid = w.get<QTableView>("wwDBGrid1");
   // The list was reopened: new statuses, no row selected.
   QCOMPARE(grid->model()->index(0, 3).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));

@@ -2,10 +2,11 @@
 #include <QTest>
 #include <QThread>
 
+#include "data/Clock.h"
+#include "network/SmtpSecurity.h"
 #include "sending/MailOperations.h"
 #include "sending/MimeMessage.h"
 #include "sending/SmtpClient.h"
-#include "sending/SmtpSecurity.h"
 #include "support/ScriptedTcpServer.h"
 #include "support/SmtpTestServer.h"
 
@@ -33,30 +34,26 @@ MimeMessage payslipMessage() {
 
 QString base64(const QString &text) { return QString::fromLatin1(text.toUtf8().toBase64()); }
 
-// The test servers listen on loopback; this makes the client judge them as distant ones.
-struct LoopbackCountsAsPublic {
-  LoopbackCountsAsPublic() { SetLoopbackCountsAsPublicForTesting(true); }
-  ~LoopbackCountsAsPublic() { SetLoopbackCountsAsPublicForTesting(false); }
-};
-
-struct TrustServer {
-  explicit TrustServer(const SmtpTestServer &server) {
-    SetSmtpCaBundleForTesting(server.certificatePath());
-  }
-  ~TrustServer() { SetSmtpCaBundleForTesting(QString()); }
-};
+// The test servers listen on loopback; this policy makes the client judge them as distant ones.
+SmtpPolicy distant() {
+  SmtpPolicy policy;
+  policy.loopbackIsPrivate = false;
+  return policy;
+}
 
 // Sends on a thread of its own while this thread's event loop serves a scripted server.
-bool sendBeside(ScriptedTcpServer &server, const QString &password, QString &error) {
+bool sendBeside(ScriptedTcpServer &server, const QString &password, QString &error,
+                SmtpPolicy policy = SmtpPolicy()) {
   bool sent = false;
+  Clock clock;
   QThread *sender = QThread::create([&] {
-    SmtpClient client;
+    policy.readTimeoutMs = 5000;
+    SmtpClient client(clock, policy);
     client.Host = QStringLiteral("127.0.0.1");
     client.Port = server.port();
     client.Username = kUser;
     client.Password = password;
     client.AuthenticationType = SmtpClient::Authentication::Login;
-    client.ReadTimeoutMs = 5000;
     sent = client.send(payslipMessage(), error);
   });
   sender->start();
@@ -129,8 +126,7 @@ class TestSmtpCredentials : public QObject {
   void testingSeamMakesOnlyLoopbackPublic() {
     QFETCH(QString, address);
     QFETCH(bool, mayLogIn);
-    LoopbackCountsAsPublic seam;
-    QCOMPARE(MayLogInWithoutTls(address), mayLogIn);
+    QCOMPARE(distant().mayLogInWithoutTls(address), mayLogIn);
   }
 
   void distantServerWithoutStartTlsGetsNoPassword_data() {
@@ -147,9 +143,8 @@ class TestSmtpCredentials : public QObject {
     QFETCH(QList<Step>, script);
     ScriptedTcpServer server(script);
     QVERIFY(server.listen());
-    LoopbackCountsAsPublic seam;
     QString error;
-    QVERIFY(!sendBeside(server, kPassword, error));
+    QVERIFY(!sendBeside(server, kPassword, error, distant()));
     QCOMPARE(error, kRefusal);
     QCOMPARE(server.connectionCount(), 1);  // no second try in plain text
     const QStringList lines = server.lines();
@@ -179,9 +174,10 @@ class TestSmtpCredentials : public QObject {
     options.user = kUser;
     options.password = kPassword;
     QVERIFY(server.start(options));
-    TrustServer trust(server);
-    LoopbackCountsAsPublic seam;
-    SmtpClient client;
+    SmtpPolicy policy = distant();
+    policy.caBundle = server.certificatePath();
+    Clock clock;
+    SmtpClient client(clock, policy);
     QString error;
     const bool sent = SendEmailBySMTP(client, payslipMessage(), server.host(), kUser, kPassword,
                                       server.port(), login, error);
@@ -205,7 +201,8 @@ class TestSmtpCredentials : public QObject {
     options.user = kUser;
     options.password = kPassword;
     QVERIFY(server.start(options));
-    SmtpClient client;
+    Clock clock;
+    SmtpClient client(clock);
     QString error;
     QVERIFY2(SendEmailBySMTP(client, payslipMessage(), server.host(), kUser, kPassword,
                              server.port(), true, error),

@@ -2,10 +2,11 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include "data/Clock.h"
+#include "network/SmtpSecurity.h"
 #include "sending/MailOperations.h"
 #include "sending/MimeMessage.h"
 #include "sending/SmtpClient.h"
-#include "sending/SmtpSecurity.h"
 #include "support/SmtpTestServer.h"
 
 using Tls = SmtpTestServer::Tls;
@@ -31,11 +32,6 @@ class TestSmtpSession : public QObject {
   Q_OBJECT
 
  private slots:
-  void cleanup() {
-    SetSmtpTimeoutsForTesting(0, 0);
-    SetSmtpCaBundleForTesting(QString());
-  }
-
   // The program has always spoken AUTH LOGIN and keeps to it where the server offers it; a
   // server that offers only PLAIN gets PLAIN (it once failed with a handshake text).
   void loginMechanism_data() {
@@ -69,9 +65,11 @@ class TestSmtpSession : public QObject {
                           .password = kPassword,
                           .authRequired = true,
                           .authOffer = offer}));
-    if (tls != Tls::None) SetSmtpCaBundleForTesting(server.certificatePath());
+    SmtpPolicy policy;
+    if (tls != Tls::None) policy.caBundle = server.certificatePath();
 
-    SmtpClient client;
+    Clock clock;
+    SmtpClient client(clock, policy);
     QString errorText;
     const bool sent =
         SendEmailBySMTP(client, payslipMessage(QStringLiteral("<p>工资</p>")), server.host(), kUser,
@@ -95,10 +93,13 @@ class TestSmtpSession : public QObject {
   void stalledContentIsAbandoned() {
     SmtpTestServer server;
     QVERIFY(server.start({.stopReadingInData = true}));
-    SetSmtpTimeoutsForTesting(1000, 2000);
+    SmtpPolicy policy;
+    policy.readTimeoutMs = 1000;
+    policy.connectTimeoutMs = 2000;
     // Far more than the socket buffers on both sides take in.
     const QString body = QStringLiteral("<p>%1</p>").arg(QString(16 << 20, QLatin1Char('x')));
-    SmtpClient client;
+    Clock clock;
+    SmtpClient client(clock, policy);
     QString errorText;
     QVERIFY(!SendEmailBySMTP(client, payslipMessage(body), server.host(), kUser, kPassword,
                              server.port(), false, errorText));

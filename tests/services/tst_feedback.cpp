@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/AppWindows.h"
 #include "app/Application.h"
 #include "data/Clock.h"
 #include "data/ProgramFolder.h"
@@ -57,8 +58,15 @@ class TestFeedback : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { Clock::setInstance(&draws_); }
-  void cleanup() { Clock::setInstance(nullptr); }
+  void init() {
+    Clock::setInstance(&draws_);
+    // The server settings open through the registry, as in the program.
+    RegisterStandardWindows();
+  }
+  void cleanup() {
+    ClearRegisteredWindows();
+    Clock::setInstance(nullptr);
+  }
 
   void windowTexts() {
     TestProgramFolder folder;

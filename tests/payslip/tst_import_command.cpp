@@ -13,12 +13,12 @@
 #include <QTest>
 
 #include "data/ProgramFolder.h"
+#include "payslip/ImportCommand.h"
+#include "payslip/UfrmChoiseSheets.h"
 #include "payslip/UfrmReadASheetAndSendIt.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestDatabase.h"
 #include "support/TestPaths.h"
-#include "workbook/ImportCommand.h"
-#include "workbook/UfrmChoiseSheets.h"
 
 namespace {
 QString workbook(const char *name) {

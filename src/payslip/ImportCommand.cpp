@@ -5,14 +5,15 @@
 #include <QWidget>
 #include <memory>
 
-#include "SheetLayout.h"
+#include "PayslipBatch.h"
 #include "UfrmChoiseSheets.h"
-#include "WorkbookAccess.h"
-#include "WorkbookImport.h"
+#include "UfrmReadASheetAndSendIt.h"
 #include "data/Data.h"
-#include "payslip/UfrmReadASheetAndSendIt.h"
 #include "widgets/Interaction.h"
 #include "widgets/WindowPlacement.h"
+#include "workbook/SheetLayout.h"
+#include "workbook/WorkbookAccess.h"
+#include "workbook/WorkbookImport.h"
 
 namespace {
 const QString kCannotSend = QStringLiteral("无法群发继续操作！");
@@ -76,9 +77,7 @@ void ActionLoadSalaryExcelFile(QWidget *mainWindow) {
     return;
   }
   DbQuery &query = DataModule1->ADOQueryAccessComm;
-  if (SqlOpen(QStringLiteral("select count(*) from payslip where send_status=false"), query,
-              errorText) &&
-      query.field(0).toInt() > 0 &&
+  if (PayslipBatch(query).unsentCount(errorText) > 0 &&
       !Interaction::current().confirm(
           QStringLiteral(
               "发现存在上次未发送成功邮件，如果开始新的发送将清除上次未成功发送！继续吗？"),

@@ -1,14 +1,8 @@
 #include "SmtpSecurity.h"
 
 #include <QHostAddress>
-#include <QMutex>
 
 namespace {
-QMutex mutex;
-QString caBundle;
-int extraImplicitPort = 0;
-bool loopbackIsPublic = false;
-
 bool inAnyOf(const QHostAddress &address, std::initializer_list<const char *> subnets) {
   for (const char *subnet : subnets) {
     if (address.isInSubnet(QHostAddress::parseSubnet(QLatin1String(subnet)))) return true;
@@ -25,10 +19,17 @@ QHostAddress unmapped(const QHostAddress &address) {
 }
 }  // namespace
 
-bool IsImplicitTlsPort(int port) {
-  QMutexLocker lock(&mutex);
-  return port == 465 || port == 994 || (extraImplicitPort != 0 && port == extraImplicitPort);
+bool SmtpPolicy::isImplicitTls(int port) const { return implicitTlsPorts.contains(port); }
+
+bool SmtpPolicy::mayLogInWithoutTls(const QString &text) const {
+  const QHostAddress address(text);
+  if (!IsLocalNetworkAddress(address)) return false;
+  return loopbackIsPrivate || !unmapped(address).isLoopback();
 }
+
+bool IsImplicitTlsPort(int port) { return SmtpPolicy().isImplicitTls(port); }
+
+bool MayLogInWithoutTls(const QString &address) { return SmtpPolicy().mayLogInWithoutTls(address); }
 
 bool IsLocalNetworkAddress(const QHostAddress &given) {
   const QHostAddress address = unmapped(given);
@@ -41,31 +42,4 @@ bool IsLocalNetworkAddress(const QHostAddress &given) {
     default:
       return false;
   }
-}
-
-bool MayLogInWithoutTls(const QString &text) {
-  const QHostAddress address(text);
-  if (!IsLocalNetworkAddress(address)) return false;
-  QMutexLocker lock(&mutex);
-  return !(loopbackIsPublic && unmapped(address).isLoopback());
-}
-
-QString SmtpCaBundle() {
-  QMutexLocker lock(&mutex);
-  return caBundle;
-}
-
-void SetSmtpCaBundleForTesting(const QString &path) {
-  QMutexLocker lock(&mutex);
-  caBundle = path;
-}
-
-void SetImplicitTlsPortForTesting(int port) {
-  QMutexLocker lock(&mutex);
-  extraImplicitPort = port;
-}
-
-void SetLoopbackCountsAsPublicForTesting(bool isPublic) {
-  QMutexLocker lock(&mutex);
-  loopbackIsPublic = isPublic;
 }
