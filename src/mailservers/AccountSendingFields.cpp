@@ -25,7 +25,7 @@ AccountSendingFields::AccountSendingFields(QWidget *parent) : QWidget(parent) {
     field = new QLineEdit(this);
     field->setObjectName(QLatin1String(name));
     field->setValidator(digits);
-    field->setMaximumWidth(fontMetrics().averageCharWidth() * 10 + 12);
+    field->setFixedWidth(fontMetrics().averageCharWidth() * 8 + 12);
     // An emptied field counts as untouched again, so a proposal may fill it.
     connect(field, &QLineEdit::textEdited, this, [this, &typed](const QString &text) {
       typed = !text.isEmpty();
