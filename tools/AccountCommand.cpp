@@ -10,6 +10,7 @@
 #include "data/Clock.h"
 #include "data/Data.h"
 #include "mailservers/AccountInsert.h"
+#include "mailservers/AccountLimits.h"
 #include "mailservers/AccountOptions.h"
 #include "mailservers/SmtpHostName.h"
 #include "sending/MailLedger.h"
@@ -137,7 +138,7 @@ int listAccounts(const QStringList &args) {
   query.close();
   // The limits and today's count, once the folder keeps them.
   DbQuery ledger(connection);
-  if (MailLedgerExists(ledger)) {
+  if (AccountLimitsExist(ledger)) {
     const QHash<int, AccountLimits> limits = ReadAccountLimits(ledger);
     for (qsizetype i = 0; i < accounts.size(); ++i) {
       QJsonObject account = accounts.at(i).toObject();

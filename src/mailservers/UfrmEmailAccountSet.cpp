@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "AccountInsert.h"
+#include "AccountSendingFields.h"
 #include "ProviderDirectoryRefresh.h"
 #include "ProviderLookup.h"
 #include "UfrmTestSMTPServer.h"
@@ -77,6 +78,10 @@ void TFormEmailAccountSet::buildControls() {
   CheckBoxNeedLogin->setObjectName(QStringLiteral("CheckBoxNeedLogin"));
   CheckBoxNeedLogin->setChecked(true);
   CheckBoxNeedLogin->setToolTip(QStringLiteral("发送邮件服务器是否登录验证，一般都是需要的。"));
+  sendingFields_ = new AccountSendingFields(this);
+  // What is known of the provider is proposed as soon as its server is there, typed or filled in.
+  connect(LabeledEditSMTP, &QLineEdit::textChanged, sendingFields_,
+          &AccountSendingFields::proposeFor);
   Memo2 = new QPlainTextEdit(this);
   Memo2->setObjectName(QStringLiteral("Memo2"));
   Memo2->setReadOnly(true);
@@ -100,6 +105,7 @@ void TFormEmailAccountSet::buildControls() {
   labeled(QStringLiteral("发送服务器（SMTP）"), LabeledEditSMTP);
   labeled(QStringLiteral("端口"), ComboBoxPort);
   grid->addWidget(CheckBoxNeedLogin, row++, 1);
+  grid->addWidget(sendingFields_, row++, 0, 1, 3);
   grid->addWidget(Memo2, row++, 0, 1, 3);
   grid->setColumnStretch(1, 1);
 
@@ -115,7 +121,7 @@ void TFormEmailAccountSet::buildControls() {
   command(ActionCancel, "ActionCancel", QStringLiteral("取消&C"), &QDialog::reject);
   auto *buttons = new QHBoxLayout;
   buttons->addStretch();
-  QWidget *previous = CheckBoxNeedLogin;
+  QWidget *previous = sendingFields_->lastInTabOrder();
   setTabOrder(LabeledEditEmail, LabeledEditLoginName);
   setTabOrder(LabeledEditLoginName, LabeledEditPassword);
   setTabOrder(LabeledEditPassword, ComboBoxEmailType);
@@ -123,6 +129,7 @@ void TFormEmailAccountSet::buildControls() {
   setTabOrder(ComboBoxEmailBoxName, LabeledEditSMTP);
   setTabOrder(LabeledEditSMTP, ComboBoxPort);
   setTabOrder(ComboBoxPort, CheckBoxNeedLogin);
+  setTabOrder(CheckBoxNeedLogin, sendingFields_->firstInTabOrder());
   Memo2->setFocusPolicy(Qt::NoFocus);
   for (auto [action, name] :
        {std::pair{ActionTest, "ButtonTest"}, std::pair{ActionSave, "ButtonSave"},
@@ -229,6 +236,10 @@ void TFormEmailAccountSet::save() {
     Interaction::current().showMessage(QString::fromUtf8(kNoServer));
     return;
   }
+  if (const QString problem = sendingFields_->checkText(); !problem.isEmpty()) {
+    Interaction::current().showMessage(QStringLiteral("保存失败!") + problem);
+    return;
+  }
   AccountFields fields;
   fields.serverName = ComboBoxEmailBoxName->currentText();
   fields.host = LabeledEditSMTP->text();
@@ -239,10 +250,20 @@ void TFormEmailAccountSet::save() {
   fields.email = LabeledEditEmail->text();
   fields.typeIndex = ComboBoxEmailType->currentIndex();
   QString error;
-  if (!SaveNewAccount(fields, DataModule1->ADOQueryAccessComm, error)) {
+  DbQuery &query = DataModule1->ADOQueryAccessComm;
+  if (!SaveNewAccount(fields, query, error) || !saveSendingFields(query, error)) {
     Interaction::current().showMessage(QStringLiteral("保存失败!") + error);
     return;
   }
   Interaction::current().showMessage(QStringLiteral("保存成功!"));
   accept();
+}
+
+bool TFormEmailAccountSet::saveSendingFields(DbQuery &query, QString &errorText) {
+  // Nothing beyond the smtp_server row while the fields are left empty.
+  if (sendingFields_->limits().isEmpty() && sendingFields_->options().isEmpty()) return true;
+  if (!SqlOpen(QStringLiteral("select last_insert_rowid()"), query, errorText)) return false;
+  const int serverId = query.field(0).toInt();
+  query.close();
+  return sendingFields_->save(query, serverId, errorText);
 }

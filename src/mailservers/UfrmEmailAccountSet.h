@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class AccountSendingFields;
+class DbQuery;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -29,6 +31,8 @@ class TFormEmailAccountSet : public QDialog {
   void fillProviderNames();
   void test();
   void save();
+  // The limits and options of the account just inserted.
+  bool saveSendingFields(DbQuery &query, QString &errorText);
 
   QLineEdit *LabeledEditEmail = nullptr;
   QLineEdit *LabeledEditLoginName = nullptr;
@@ -39,6 +43,7 @@ class TFormEmailAccountSet : public QDialog {
   QComboBox *ComboBoxPort = nullptr;
   QCheckBox *CheckBoxNeedLogin = nullptr;
   QPlainTextEdit *Memo2 = nullptr;
+  AccountSendingFields *sendingFields_ = nullptr;
   QAction *ActionTest = nullptr;
   QAction *ActionSave = nullptr;
   QAction *ActionCancel = nullptr;

@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "AccountSendingFields.h"
 #include "SmtpServerListModel.h"
 #include "UfrmEmailAccountSet.h"
 #include "UfrmTestSMTPServer.h"
@@ -218,6 +219,12 @@ QWidget *TFormSetSMTPServer::buildRecordPanel() {
   });
   mapper_->addMapping(loginBox_, SmtpServerListModel::Login);
   form->addRow(QString(), loginBox_);
+  // Limits and options live in tables of our own; a change to them edits the row all the same.
+  sendingFields_ = new AccountSendingFields(panel);
+  connect(sendingFields_, &AccountSendingFields::edited, this, [this] {
+    if (current_ >= 0) model_->edit(current_);
+  });
+  form->addRow(sendingFields_);
   return panel;
 }
 
@@ -242,8 +249,11 @@ void TFormSetSMTPServer::showCurrentRow() {
     for (QLineEdit *editor : editors_) editor->clear();
     loginBox_->setChecked(false);
   }
+  DbQuery query(DataModule1->ADOConnectionAccess);
+  sendingFields_->load(query, any ? model_->serverId(current_) : -1);
   for (QLineEdit *editor : editors_) editor->setEnabled(any);
   loginBox_->setEnabled(any);
+  sendingFields_->setEnabled(any);
   syncing_ = false;
   updateActions();
 }
@@ -254,8 +264,11 @@ void TFormSetSMTPServer::updateActions() {
 }
 
 bool TFormSetSMTPServer::postPending() {
-  QString error;
-  if (model_->post(error)) return true;
+  QString error = sendingFields_->checkText();
+  const int id = model_->serverId(model_->editingRow());
+  DbQuery query(DataModule1->ADOConnectionAccess);
+  if (error.isEmpty() && model_->post(error) && (id < 0 || sendingFields_->save(query, id, error)))
+    return true;
   Interaction::current().showError(error);
   return false;
 }

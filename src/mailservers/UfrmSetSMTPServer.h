@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class AccountSendingFields;
 class QAction;
 class QCheckBox;
 class QDataWidgetMapper;
@@ -55,6 +56,7 @@ class TFormSetSMTPServer : public QDialog {
   QDataWidgetMapper *mapper_ = nullptr;
   QList<QLineEdit *> editors_;
   QCheckBox *loginBox_ = nullptr;
+  AccountSendingFields *sendingFields_ = nullptr;
   int current_ = -1;
   int bookmark_ = -1;  // server_id of the remembered row
   bool syncing_ = false;

@@ -7,15 +7,9 @@
 #include <QList>
 #include <QString>
 
-class DbQuery;
+#include "mailservers/AccountLimits.h"
 
-// What an account may send, set by the user (0: no limit). In account_limit, a table of our own
-// beside smtp_server, created when the first limit is stored.
-struct AccountLimits {
-  int dailyLimit = 0;
-  int minIntervalSeconds = 0;
-  bool isEmpty() const { return dailyLimit <= 0 && minIntervalSeconds <= 0; }
-};
+class DbQuery;
 
 // One mail an account sent: who was sent which payslip, when, through which account, and what
 // the server answered. In mail_record, a table of our own beside slip, which it leaves as it is;
@@ -31,15 +25,11 @@ struct MailRecordEntry {
   QByteArray messageId;
 };
 
-// Both tables, when missing.
+// The limit table and the record's tables, when missing.
 bool EnsureMailLedgerTables(DbQuery &query, QString &errorText);
-// Whether the tables exist (a folder that never used limits or the record has none).
+// Whether the record exists (a folder that never used limits or the record has none). Limits
+// set in the account editor alone make account_limit but no record.
 bool MailLedgerExists(DbQuery &query);
-
-// Every account's limits; empty when none were ever set.
-QHash<int, AccountLimits> ReadAccountLimits(DbQuery &query);
-bool SaveAccountLimits(DbQuery &query, int serverId, const AccountLimits &limits,
-                       QString &errorText);
 
 bool RecordMail(DbQuery &query, const MailRecordEntry &entry, QString &errorText);
 // The mails the account sent on the given day; 0 without a record.

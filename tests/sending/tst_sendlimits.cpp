@@ -45,6 +45,12 @@ void setLimits(int serverId, int daily, int interval) {
            qPrintable(error));
 }
 
+// The record as an earlier pass left it (limits alone do not make it).
+void ensureRecord() {
+  QString error;
+  QVERIFY2(EnsureMailLedgerTables(DataModule1->ADOQueryAccessComm, error), qPrintable(error));
+}
+
 QStringList accountsUsed(const QStringList &calls) {
   QStringList names;
   for (const QString &call : calls) names << call.section(QLatin1Char(' '), 0, 0);
@@ -71,6 +77,7 @@ void TestSendLimits::dailyLimitCountsTheDaysRecord() {
   const int a = addAccount(QStringLiteral("A"), QStringLiteral("127.0.0.1"), 25);
   addAccount(QStringLiteral("B"), QStringLiteral("127.0.0.1"), 25);
   setLimits(a, 2, 0);
+  ensureRecord();
   // One mail of A this morning, one yesterday (which does not count).
   for (const char *at : {"2026-11-30 08:00:00", "2026-11-29 18:00:00"})
     QVERIFY(Exec(QStringLiteral("insert into mail_record(sent_at, server_id) values('%1', %2)")
@@ -195,6 +202,7 @@ void TestSendLimits::estimateBeforeTheBatch() {
   const int gmail = addAccount(QStringLiteral("Gmail"), QStringLiteral("smtp.gmail.com"), 465);
   addAccount(QStringLiteral("公司"), QStringLiteral("mail.corp.example.cn"), 25);
   setLimits(qq, 500, 0);
+  ensureRecord();
   SimulatedClock clock;
   for (int i = 0; i < 120; ++i)
     QVERIFY(Exec(QStringLiteral("insert into mail_record(sent_at, server_id) values("

@@ -97,6 +97,7 @@ void TestSendWindowLimits::estimateFollowsTheOptions() {
   limits.dailyLimit = 100;
   QString error;
   QVERIFY(SaveAccountLimits(DataModule1->ADOQueryAccessComm, qq, limits, error));
+  QVERIFY(EnsureMailLedgerTables(DataModule1->ADOQueryAccessComm, error));
   MailRecordEntry earlier;
   earlier.sentAt = Clock::instance().now();
   earlier.serverId = qq;
