@@ -180,6 +180,34 @@ const QList<CliCommand> &CliCommandList() {
          AddSlipOptionArgs(line);
        },
        RunConvertCommand},
+      {QStringLiteral("providers update"), QString(),
+       QStringLiteral("the provider directory from the published list"),
+       QStringLiteral("Replaces the provider directory of DIR/payslip.mdb with the provider list "
+                      "published at URL, as the windows' update does, and prints how many "
+                      "providers it holds. The list's copy goes to DIR/mass.txt, the lines it "
+                      "refused to DIR/Err.txt. Exit status 0 when the list was read to its end, "
+                      "2 otherwise (the directory keeps what it held)."),
+       [](CommandLine &line) {
+         line.addFolder(QStringLiteral("program folder (default: the program's own)"));
+         line.addValue(QStringLiteral("url"), QStringLiteral("URL"),
+                       QStringLiteral("address of the list (default: the maker's site)"));
+       },
+       RunProvidersCommand},
+      {QStringLiteral("upgrade-check"), QString(),
+       QStringLiteral("the upgrade check of the main window, its outcome printed"),
+       QStringLiteral("Runs the upgrade check the main window runs at start on DIR and prints "
+                      "its outcome instead of announcing it: \"announce\", the build number and "
+                      "the download address when DIR/upgrade_file.txt names a newer build; "
+                      "\"no-address\" and the build number when it names one without an "
+                      "address; otherwise \"downloaded\" when a fresh description was fetched "
+                      "from URL for the next check, or \"download-failed\" with exit status 1."),
+       [](CommandLine &line) {
+         line.addFolder(QStringLiteral("program folder (default: the program's own)"));
+         line.addValue(QStringLiteral("url"), QStringLiteral("URL"),
+                       QStringLiteral("address of the upgrade description (default: the "
+                                      "maker's site)"));
+       },
+       RunUpgradeCheckCommand},
       {QStringLiteral("check"), QString(),
        QStringLiteral("the check before sending of the stored batch"),
        QStringLiteral("Lists what the check before sending finds in the batch of "

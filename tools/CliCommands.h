@@ -23,3 +23,7 @@ int RunFolderCommand(const QStringList &args);
 // check --folder DIR: the findings of the check before sending over the stored batch; exit 1
 // when there are some.
 int RunCheckCommand(const QStringList &args);
+// providers update --folder DIR [--url URL]: the provider directory from a published list.
+int RunProvidersCommand(const QStringList &args);
+// upgrade-check --folder DIR [--url URL]: the main window's upgrade check, its outcome printed.
+int RunUpgradeCheckCommand(const QStringList &args);

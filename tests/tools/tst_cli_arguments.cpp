@@ -45,6 +45,9 @@ class TestCliArguments : public QObject {
     QTest::newRow("convert") << QStringList{"convert"}
                              << QStringList{"allow-large", "timings", "pdf-password-stdin"};
     QTest::newRow("check") << QStringList{"check"} << QStringList{"folder"};
+    QTest::newRow("providers update")
+        << QStringList{"providers", "update"} << QStringList{"folder", "url"};
+    QTest::newRow("upgrade-check") << QStringList{"upgrade-check"} << QStringList{"url"};
     QTest::newRow("folder") << QStringList{"folder"} << QStringList{"create-database"};
   }
   void overviewListsEveryOption() {
@@ -105,6 +108,8 @@ class TestCliArguments : public QObject {
                                                 "--port",  "25",  "--from",   "a@b.cn"};
     QTest::newRow("account list") << QStringList{"account", "list", "--folder", ""};
     QTest::newRow("check") << QStringList{"check", "--folder", ""};
+    QTest::newRow("providers update") << QStringList{"providers", "update", "--folder", ""};
+    QTest::newRow("upgrade-check") << QStringList{"upgrade-check", "--folder", ""};
   }
   void emptyFolderIsRefused() {
     QFETCH(QStringList, args);
