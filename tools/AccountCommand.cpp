@@ -15,8 +15,7 @@
 #include "mailservers/SmtpHostName.h"
 #include "sending/MailLedger.h"
 
-namespace {
-int addAccount(const QStringList &args) {
+int RunAccountAddCommand(const QStringList &args) {
   CommandLine line(QStringLiteral("account add"));
   int status = 0;
   QString folder;
@@ -76,7 +75,7 @@ int addAccount(const QStringList &args) {
   return 0;
 }
 
-int listAccounts(const QStringList &args) {
+int RunAccountListCommand(const QStringList &args) {
   CommandLine line(QStringLiteral("account list"));
   int status = 0;
   QString folder;
@@ -133,21 +132,4 @@ int listAccounts(const QStringList &args) {
   }
   WriteOut(QJsonDocument(accounts).toJson(QJsonDocument::Indented));
   return 0;
-}
-}  // namespace
-
-int RunAccountCommand(const QStringList &args) {
-  const QString usage = QStringLiteral(
-      "usage: korvane-cli account add|list [options]; see korvane-cli account add --help");
-  if (args.isEmpty())
-    return Fail(QStringLiteral("korvane-cli account: missing add or list\n") + usage);
-  const QString verb = args.first();
-  if (verb == QLatin1String("add")) return addAccount(args.mid(1));
-  if (verb == QLatin1String("list")) return listAccounts(args.mid(1));
-  if (verb == QLatin1String("--help") || verb == QLatin1String("-h")) {
-    WriteOut(usage + QLatin1Char('\n'));
-    return 0;
-  }
-  return Fail(QStringLiteral("korvane-cli account: unknown action: ") + verb + QLatin1Char('\n') +
-              usage);
 }

@@ -1,6 +1,7 @@
 #include "CliCommandTable.h"
 
 #include "CliCommands.h"
+#include "CliOutput.h"
 #include "CommandLine.h"
 #include "SlipOptionArgs.h"
 
@@ -83,7 +84,7 @@ const QList<CliCommand> &CliCommandList() {
              QStringLiteral("ca-file"), QStringLiteral("FILE"),
              QStringLiteral("a certificate file to trust besides the system's (证书文件)"));
        },
-       RunAccountCommand},
+       RunAccountAddCommand},
       {QStringLiteral("account list"), QString(),
        QStringLiteral("the sender accounts as JSON, without passwords"),
        QStringLiteral("Prints the sender accounts of DIR/payslip.mdb as JSON, "
@@ -91,7 +92,7 @@ const QList<CliCommand> &CliCommandList() {
        [](CommandLine &line) {
          line.addFolder(QStringLiteral("program folder (default: the program's own)"));
        },
-       RunAccountCommand},
+       RunAccountListCommand},
       {QStringLiteral("send"), QString(),
        QStringLiteral(
            "mails the unsent payslips of DIR/payslip.mdb, or one test mail with --test-to"),
@@ -192,7 +193,7 @@ const QList<CliCommand> &CliCommandList() {
          line.addValue(QStringLiteral("url"), QStringLiteral("URL"),
                        QStringLiteral("address of the list (default: the maker's site)"));
        },
-       RunProvidersCommand},
+       RunProvidersUpdateCommand},
       {QStringLiteral("upgrade-check"), QString(),
        QStringLiteral("the upgrade check of the main window, its outcome printed"),
        QStringLiteral("Runs the upgrade check the main window runs at start on DIR and prints "
@@ -236,6 +237,32 @@ const CliCommand *FindCliCommand(const QString &name) {
   for (const CliCommand &command : CliCommandList())
     if (command.name == name) return &command;
   return nullptr;
+}
+
+int RunCliCommand(const QString &name, const QStringList &args) {
+  if (const CliCommand *command = FindCliCommand(name)) return command->run(args);
+  // A command of actions ("account add", "account list"): the action is the next word.
+  QStringList actions;
+  for (const CliCommand &command : CliCommandList())
+    if (command.name.startsWith(name + QLatin1Char(' ')))
+      actions << command.name.section(QLatin1Char(' '), 1);
+  if (actions.isEmpty())
+    return Fail(QStringLiteral("unknown command: %1\n").arg(name) + CliOverview().trimmed());
+  const QString usage =
+      QStringLiteral("usage: korvane-cli %1 %2 [options]; see korvane-cli %1 %3 --help")
+          .arg(name, actions.join(QLatin1Char('|')), actions.first());
+  if (args.isEmpty())
+    return Fail(QStringLiteral("korvane-cli %1: missing %2\n")
+                    .arg(name, actions.join(QStringLiteral(" or "))) +
+                usage);
+  const QString action = args.first();
+  if (actions.contains(action))
+    return FindCliCommand(name + QLatin1Char(' ') + action)->run(args.mid(1));
+  if (action == QLatin1String("--help") || action == QLatin1String("-h")) {
+    WriteOut(usage + QLatin1Char('\n'));
+    return 0;
+  }
+  return Fail(QStringLiteral("korvane-cli %1: unknown action: %2\n").arg(name, action) + usage);
 }
 
 QString CliOverview() {

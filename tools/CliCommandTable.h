@@ -14,12 +14,15 @@ struct CliCommand {
   QString summary;      // one line for the overview
   QString description;  // the text heading the command's own --help
   void (*options)(CommandLine &line);   // declares the command's options with their help lines
-  int (*run)(const QStringList &args);  // the arguments after the first word; the exit status
+  int (*run)(const QStringList &args);  // the arguments after the name; the exit status
 };
 
 // Every command, in the order of the overview.
 const QList<CliCommand> &CliCommandList();
 // The command named `name`, or nullptr.
 const CliCommand *FindCliCommand(const QString &name);
+// Runs the command a first word names, with the arguments after it: for a command of actions the
+// next word picks the action. An unknown command or action is a usage error (status 2).
+int RunCliCommand(const QString &name, const QStringList &args);
 // The overview of korvane-cli --help: every command with its options and their help lines.
 QString CliOverview();

@@ -17,9 +17,11 @@ int providerCount(DbConnection &connection) {
   return query.field(0).toInt();
 }
 
+}  // namespace
+
 // providers update --folder DIR [--url URL]: the update the windows run at start, at once and
 // whatever the directory holds.
-int updateProviders(const QStringList &args) {
+int RunProvidersUpdateCommand(const QStringList &args) {
   CommandLine line(QStringLiteral("providers update"));
   int status = 0;
   QString folder;
@@ -43,20 +45,4 @@ int updateProviders(const QStringList &args) {
                     .arg(count));
   WriteOut(QStringLiteral("%1 providers\n").arg(count));
   return 0;
-}
-}  // namespace
-
-int RunProvidersCommand(const QStringList &args) {
-  const QString usage = QStringLiteral(
-      "usage: korvane-cli providers update [options]; see korvane-cli providers update --help");
-  if (args.isEmpty())
-    return Fail(QStringLiteral("korvane-cli providers: missing update\n") + usage);
-  const QString verb = args.first();
-  if (verb == QLatin1String("update")) return updateProviders(args.mid(1));
-  if (verb == QLatin1String("--help") || verb == QLatin1String("-h")) {
-    WriteOut(usage + QLatin1Char('\n'));
-    return 0;
-  }
-  return Fail(QStringLiteral("korvane-cli providers: unknown action: ") + verb + QLatin1Char('\n') +
-              usage);
 }

@@ -22,17 +22,12 @@ int main(int argc, char *argv[]) {
     app = std::make_unique<QCoreApplication>(argc, argv);
   }
   QStringList args = QCoreApplication::arguments().mid(1);
-  const QString overview = CliOverview();
-  if (args.isEmpty()) return Fail(overview.trimmed());
+  if (args.isEmpty()) return Fail(CliOverview().trimmed());
   const QString name = args.takeFirst();
   if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
       name == QLatin1String("help")) {
-    WriteOut(overview);
+    WriteOut(CliOverview());
     return 0;
   }
-  // A command with actions ("account add") is looked up by its first word; it reads the action
-  // itself.
-  for (const CliCommand &command : CliCommandList())
-    if (command.name.section(QLatin1Char(' '), 0, 0) == name) return command.run(args);
-  return Fail(QStringLiteral("unknown command: %1\n").arg(name) + overview.trimmed());
+  return RunCliCommand(name, args);
 }

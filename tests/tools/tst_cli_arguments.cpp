@@ -93,6 +93,36 @@ class TestCliArguments : public QObject {
       QVERIFY(text.startsWith(QStringLiteral("unknown command: nope")));
   }
 
+  // A command of actions names them when none or an unknown one is given, in the words it
+  // always used.
+  void actions_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");  // on stdout with status 0, else on stderr
+    const QString account = QStringLiteral(
+        "usage: korvane-cli account add|list [options]; see korvane-cli account add --help\n");
+    const QString providers = QStringLiteral(
+        "usage: korvane-cli providers update [options]; see korvane-cli providers update "
+        "--help\n");
+    QTest::newRow("account") << QStringList{"account"} << 2
+                             << "korvane-cli account: missing add or list\n" + account;
+    QTest::newRow("account --help") << QStringList{"account", "--help"} << 0 << account;
+    QTest::newRow("account remove") << QStringList{"account", "remove"} << 2
+                                    << "korvane-cli account: unknown action: remove\n" + account;
+    QTest::newRow("providers") << QStringList{"providers"} << 2
+                               << "korvane-cli providers: missing update\n" + providers;
+    QTest::newRow("providers -h") << QStringList{"providers", "-h"} << 0 << providers;
+  }
+  void actions() {
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    const CliRun run = RunCli(args);
+    QCOMPARE(run.status, status);
+    QCOMPARE(status == 0 ? run.outText() : run.errText(), text);
+    QCOMPARE(status == 0 ? run.err : run.out, QByteArray());
+  }
+
   // An empty --folder would pass for the current folder with some commands: every command
   // refuses it alike, before it touches anything.
   void emptyFolderIsRefused_data() {
