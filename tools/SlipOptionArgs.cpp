@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <algorithm>
-#include <cstdio>
 
 #include "CliInput.h"
 #include "CommandLine.h"
