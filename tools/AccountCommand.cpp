@@ -1,10 +1,10 @@
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include "CliCommands.h"
+#include "CliInput.h"
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "data/Clock.h"
@@ -15,32 +15,8 @@
 #include "mailservers/SmtpHostName.h"
 #include "sending/MailLedger.h"
 
-namespace {
-int addAccount(const QStringList &args) {
-  CommandLine line(QStringLiteral("account add"), QString(),
-                   QStringLiteral("Stores a sender account in DIR/payslip.mdb (created when "
-                                  "missing), as the account editor does, and prints its "
-                                  "server_id. With --password-stdin the password is the first "
-                                  "line of stdin."));
-  line.addFolder(QStringLiteral("program folder (default: the program's own)"));
-  line.addValue(QStringLiteral("name"), QStringLiteral("NAME"), QStringLiteral("account name"));
-  line.addValue(QStringLiteral("host"), QStringLiteral("HOST"), QStringLiteral("SMTP server"));
-  line.addValue(QStringLiteral("port"), QStringLiteral("PORT"), QStringLiteral("SMTP port"));
-  line.addValue(QStringLiteral("from"), QStringLiteral("ADDRESS"),
-                QStringLiteral("sender address"));
-  line.addValue(QStringLiteral("user"), QStringLiteral("USER"),
-                QStringLiteral("login name (default: the sender address)"));
-  line.addFlag(QStringLiteral("password-stdin"), QStringLiteral("read the password from stdin"));
-  line.addFlag(QStringLiteral("no-login"), QStringLiteral("the server needs no login"));
-  line.addValue(QStringLiteral("daily-limit"), QStringLiteral("N"),
-                QStringLiteral("send at most N mails a day through this account"));
-  line.addValue(QStringLiteral("min-interval"), QStringLiteral("S"),
-                QStringLiteral("at least S seconds between two mails of this account"));
-  line.addFlag(QStringLiteral("relay"),
-               QStringLiteral("the company's own server or a sending service: mails share one "
-                              "connection, paced only by the account's own limits"));
-  line.addValue(QStringLiteral("ca-file"), QStringLiteral("FILE"),
-                QStringLiteral("a certificate file to trust besides the system's (证书文件)"));
+int RunAccountAddCommand(const QStringList &args) {
+  CommandLine line(QStringLiteral("account add"));
   int status = 0;
   QString folder;
   if (!line.parse(args, 0, 0, status) || !line.folderValue(folder, status)) return status;
@@ -77,13 +53,9 @@ int addAccount(const QStringList &args) {
   fields.portText = QString::number(port);
   fields.needLogin = !line.isSet(QStringLiteral("no-login"));
   if (line.isSet(QStringLiteral("password-stdin"))) {
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly)) return Fail(QStringLiteral("cannot read stdin"));
-    // Only the line end goes: blanks at either end belong to the password.
-    QByteArray password = in.readLine();
-    if (password.endsWith('\n')) password.chop(1);
-    if (password.endsWith('\r')) password.chop(1);
-    fields.password = QString::fromUtf8(password);
+    const std::optional<QString> password = ReadStdinLine();
+    if (!password) return Fail(QStringLiteral("cannot read stdin"));
+    fields.password = *password;
   }
 
   DbConnection connection;
@@ -103,11 +75,8 @@ int addAccount(const QStringList &args) {
   return 0;
 }
 
-int listAccounts(const QStringList &args) {
-  CommandLine line(QStringLiteral("account list"), QString(),
-                   QStringLiteral("Prints the sender accounts of DIR/payslip.mdb as JSON, "
-                                  "without their passwords."));
-  line.addFolder(QStringLiteral("program folder (default: the program's own)"));
+int RunAccountListCommand(const QStringList &args) {
+  CommandLine line(QStringLiteral("account list"));
   int status = 0;
   QString folder;
   if (!line.parse(args, 0, 0, status) || !line.folderValue(folder, status)) return status;
@@ -163,21 +132,4 @@ int listAccounts(const QStringList &args) {
   }
   WriteOut(QJsonDocument(accounts).toJson(QJsonDocument::Indented));
   return 0;
-}
-}  // namespace
-
-int RunAccountCommand(const QStringList &args) {
-  const QString usage = QStringLiteral(
-      "usage: korvane-cli account add|list [options]; see korvane-cli account add --help");
-  if (args.isEmpty())
-    return Fail(QStringLiteral("korvane-cli account: missing add or list\n") + usage);
-  const QString verb = args.first();
-  if (verb == QLatin1String("add")) return addAccount(args.mid(1));
-  if (verb == QLatin1String("list")) return listAccounts(args.mid(1));
-  if (verb == QLatin1String("--help") || verb == QLatin1String("-h")) {
-    WriteOut(usage + QLatin1Char('\n'));
-    return 0;
-  }
-  return Fail(QStringLiteral("korvane-cli account: unknown action: ") + verb + QLatin1Char('\n') +
-              usage);
 }

@@ -114,9 +114,7 @@ void writeSheet(JsonOut &out, const SpreadsheetInstance &book, int index) {
 }  // namespace
 
 int RunCellsCommand(const QStringList &args) {
-  CommandLine line(QStringLiteral("cells"), QStringLiteral("FILE"),
-                   QStringLiteral("Prints every sheet's used range, cells and merges as JSON."));
-  line.addValue(QStringLiteral("sheet"), QStringLiteral("N"), QStringLiteral("only sheet N"));
+  CommandLine line(QStringLiteral("cells"));
   int status = 0;
   int only = 0;
   if (!line.parse(args, 1, 1, status) || !line.intValue(QStringLiteral("sheet"), 1, only, status))

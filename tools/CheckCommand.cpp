@@ -9,13 +9,7 @@
 // korvane-cli check --folder DIR: the check before sending over the stored batch, the same
 // findings the conversion showed.
 int RunCheckCommand(const QStringList &args) {
-  CommandLine line(QStringLiteral("check"), QString(),
-                   QStringLiteral("Lists what the check before sending finds in the batch of "
-                                  "DIR/payslip.mdb, one line each: row (- for the worksheet), "
-                                  "name and finding, separated by tabs. Exit status 0 when it "
-                                  "finds nothing, 1 when it finds something, 2 on a usage or "
-                                  "set-up error."));
-  line.addFolder(QStringLiteral("program folder (default: the program's own)"));
+  CommandLine line(QStringLiteral("check"));
   int status = 0;
   if (!line.parse(args, 0, 0, status)) return status;
   QString folder;

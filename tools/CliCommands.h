@@ -13,7 +13,8 @@ int RunCellsCommand(const QStringList &args);
 int RunInspectCommand(const QStringList &args);
 int RunRenderCommand(const QStringList &args);
 // account add|list --folder DIR …: the sender accounts of a program folder.
-int RunAccountCommand(const QStringList &args);
+int RunAccountAddCommand(const QStringList &args);
+int RunAccountListCommand(const QStringList &args);
 // send --folder DIR …: the send engine over the unsent payslips of a program folder.
 int RunSendCommand(const QStringList &args);
 // convert FILE --folder DIR ...: one worksheet into DIR/payslip.mdb, the subject into Mass.ini.
@@ -23,3 +24,7 @@ int RunFolderCommand(const QStringList &args);
 // check --folder DIR: the findings of the check before sending over the stored batch; exit 1
 // when there are some.
 int RunCheckCommand(const QStringList &args);
+// providers update --folder DIR [--url URL]: the provider directory from a published list.
+int RunProvidersUpdateCommand(const QStringList &args);
+// upgrade-check --folder DIR [--url URL]: the main window's upgrade check, its outcome printed.
+int RunUpgradeCheckCommand(const QStringList &args);

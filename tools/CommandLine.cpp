@@ -2,25 +2,32 @@
 
 #include <QDir>
 
+#include "CliCommandTable.h"
 #include "CliOutput.h"
 #include "data/ProgramFolder.h"
 
-CommandLine::CommandLine(const QString &command, const QString &positional, const QString &summary)
-    : command_(command), positionalUsage_(positional) {
-  parser_.setApplicationDescription(summary);
+CommandLine::CommandLine(const QString &command) : command_(command) {
+  const CliCommand *entry = FindCliCommand(command);
+  Q_ASSERT(entry);
+  positionalUsage_ = entry->positional;
+  parser_.setApplicationDescription(entry->description);
   parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser_.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
                                        QStringLiteral("Shows this help.")));
-  if (!positional.isEmpty()) parser_.addPositionalArgument(positional, QString(), positional);
+  if (!positionalUsage_.isEmpty())
+    parser_.addPositionalArgument(positionalUsage_, QString(), positionalUsage_);
+  entry->options(*this);
 }
 
 void CommandLine::addFlag(const QString &name, const QString &description) {
   parser_.addOption(QCommandLineOption(name, description));
+  options_.append({name, QString(), description});
 }
 
 void CommandLine::addValue(const QString &name, const QString &valueName,
                            const QString &description, const QString &defaultValue) {
   parser_.addOption(QCommandLineOption(name, description, valueName, defaultValue));
+  options_.append({name, valueName, description});
 }
 
 bool CommandLine::parse(const QStringList &args, int minPositional, int maxPositional,

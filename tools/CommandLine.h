@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCommandLineParser>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -8,9 +9,18 @@
 // usage error reads "korvane-cli COMMAND: reason" plus the usage line, with exit status 2.
 class CommandLine {
  public:
-  // `positional` is the usage text of the positional arguments ("FILE"), `summary` one line
-  // on what the command does.
-  CommandLine(const QString &command, const QString &positional, const QString &summary);
+  // One option as declared, for the overview of every command.
+  struct Option {
+    QString name;
+    QString valueName;  // empty for a flag
+    QString description;
+  };
+
+  // The command's line as the command table declares it: its positional arguments, the text
+  // heading its --help and its options.
+  explicit CommandLine(const QString &command);
+
+  const QList<Option> &options() const { return options_; }
 
   QCommandLineParser &parser() { return parser_; }
   void addFlag(const QString &name, const QString &description);
@@ -40,4 +50,5 @@ class CommandLine {
   QString command_;
   QString positionalUsage_;
   QCommandLineParser parser_;
+  QList<Option> options_;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "CliCommands.h"
+#include "CliInput.h"
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "SlipOptionArgs.h"
@@ -40,35 +41,7 @@ struct ConvertOptions {
 };
 
 bool parseOptions(const QStringList &args, ConvertOptions &options, int &status) {
-  CommandLine line(QStringLiteral("convert"), QStringLiteral("FILE"),
-                   QStringLiteral("Converts one worksheet into the payslip batch of "
-                                  "DIR/payslip.mdb, as the conversion window does."));
-  line.addFolder(
-      QStringLiteral("program folder: payslip.mdb, Mass.ini, tail.txt, ad.txt "
-                     "(default: the program's own)"));
-  line.addValue(QStringLiteral("sheet"), QStringLiteral("N"),
-                QStringLiteral("worksheet, from 1 (default: the first holding an address)"));
-  line.addValue(QStringLiteral("first-data-row"), QStringLiteral("F"),
-                QStringLiteral("first employee row (default: as detected)"));
-  line.addValue(QStringLiteral("name-col"), QStringLiteral("C"),
-                QStringLiteral("column of the names (default: as detected, else 2)"));
-  line.addValue(QStringLiteral("email-col"), QStringLiteral("N"),
-                QStringLiteral("column of the employees' own addresses (default: the column of "
-                               "the first address)"));
-  line.addFlag(QStringLiteral("accept-warnings"),
-               QStringLiteral("store the batch even when the check before sending finds "
-                              "something (the findings are printed)"));
-  line.addFlag(QStringLiteral("vertical"), QStringLiteral("one table row per column"));
-  line.addFlag(QStringLiteral("show-email"), QStringLiteral("keep the e-mail column"));
-  line.addValue(QStringLiteral("footer"), QStringLiteral("FILE"),
-                QStringLiteral("footer lines, UTF-8 (default: DIR/tail.txt when it exists)"));
-  line.addValue(QStringLiteral("subject"), QStringLiteral("TEXT"),
-                QStringLiteral("mail subject (default: the proposed one)"));
-  line.addFlag(QStringLiteral("allow-large"),
-               QStringLiteral("convert even when a payslip is larger than 2 MB"));
-  line.addFlag(QStringLiteral("timings"),
-               QStringLiteral("print the time of read, analysis, build and store on stderr"));
-  AddSlipOptionArgs(line);
+  CommandLine line(QStringLiteral("convert"));
   if (!line.parse(args, 1, 1, status)) return false;
   if (!line.intValue(QStringLiteral("sheet"), 1, options.sheet, status) ||
       !line.intValue(QStringLiteral("first-data-row"), 1, options.firstDataRow, status) ||
@@ -93,16 +66,7 @@ bool readFooter(const ConvertOptions &options, QStringList &lines, QString &erro
     lines = ReadFooterFile(options.folder);
     return true;
   }
-  QFile file(options.footerFile);
-  if (!file.open(QIODevice::ReadOnly)) {
-    errorText = QStringLiteral("cannot read the footer file ") + options.footerFile +
-                QStringLiteral(": ") + file.errorString();
-    return false;
-  }
-  QString text = QString::fromUtf8(file.readAll());
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-  lines = TextLines(text);
-  return true;
+  return ReadFooterArgument(options.footerFile, lines, errorText);
 }
 
 double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }

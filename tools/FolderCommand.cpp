@@ -10,10 +10,7 @@
 // korvane-cli folder [--create-database]: prints the program folder the program uses for this
 // user (beside the executable when writable, else the user's data folder, seeded on first use).
 int RunFolderCommand(const QStringList &args) {
-  CommandLine line(QStringLiteral("folder"), QString(),
-                   QStringLiteral("Prints the program folder, the default of every --folder."));
-  line.addFlag(QStringLiteral("create-database"),
-               QStringLiteral("also open payslip.mdb there, creating it as a first start does"));
+  CommandLine line(QStringLiteral("folder"));
   int status = 0;
   if (!line.parse(args, 0, 0, status)) return status;
   const QString folder = DefaultProgramFolder();

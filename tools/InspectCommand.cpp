@@ -35,8 +35,7 @@ QString jsonObject(const Members &members, const QString &indent) {
 
 // korvane-cli inspect FILE: the layout the import would find on each worksheet, as JSON.
 int RunInspectCommand(const QStringList &args) {
-  CommandLine line(QStringLiteral("inspect"), QStringLiteral("FILE"),
-                   QStringLiteral("Prints the layout of each worksheet as JSON."));
+  CommandLine line(QStringLiteral("inspect"));
   int status = 0;
   if (!line.parse(args, 1, 1, status)) return status;
   const QString path = line.positional().first();

@@ -1,6 +1,7 @@
 #include <QFile>
 
 #include "CliCommands.h"
+#include "CliInput.h"
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "data/ProgramFolder.h"
@@ -23,17 +24,7 @@ struct RenderOptions {
 };
 
 bool parseOptions(const QStringList &args, RenderOptions &options, int &status) {
-  CommandLine line(QStringLiteral("render"), QStringLiteral("FILE"),
-                   QStringLiteral("Prints the payslip document of one row of a workbook."));
-  line.addValue(QStringLiteral("sheet"), QStringLiteral("N"), QStringLiteral("worksheet, from 1"));
-  line.addValue(QStringLiteral("row"), QStringLiteral("R"), QStringLiteral("the employee's row"));
-  line.addValue(QStringLiteral("first-data-row"), QStringLiteral("F"),
-                QStringLiteral("first employee row (default: as detected)"));
-  line.addFlag(QStringLiteral("vertical"), QStringLiteral("one table row per column"));
-  line.addFlag(QStringLiteral("show-email"), QStringLiteral("keep the e-mail column"));
-  line.addValue(QStringLiteral("footer"), QStringLiteral("FILE"),
-                QStringLiteral("footer lines, UTF-8"));
-  line.addFolder(QStringLiteral("program folder holding ad.txt (default: the program's own)"));
+  CommandLine line(QStringLiteral("render"));
   if (!line.parse(args, 1, 1, status)) return false;
   if (!line.isSet(QStringLiteral("sheet")) || !line.isSet(QStringLiteral("row"))) {
     status = line.usageError(QStringLiteral("--sheet and --row are required"));
@@ -51,23 +42,6 @@ bool parseOptions(const QStringList &args, RenderOptions &options, int &status) 
   return true;
 }
 
-// The footer box's lines: one per text line of a UTF-8 file, line ends dropped.
-bool readFooter(const QString &path, QStringList &lines, QString &errorText) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    errorText = QStringLiteral("cannot read the footer file ") + path + QStringLiteral(": ") +
-                file.errorString();
-    return false;
-  }
-  QString text = QString::fromUtf8(file.readAll());
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-  if (text.isEmpty()) return true;
-  lines = text.split(QLatin1Char('\n'));
-  if (text.endsWith(QLatin1Char('\n'))) lines.removeLast();
-  for (QString &line : lines)
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-  return true;
-}
 }  // namespace
 
 // korvane-cli render FILE --sheet N --row R ...: the payslip document of one row on stdout.
@@ -77,7 +51,7 @@ int RunRenderCommand(const QStringList &args) {
   if (!parseOptions(args, options, status)) return status;
   QString errorText;
   QStringList footer;
-  if (!options.footerFile.isEmpty() && !readFooter(options.footerFile, footer, errorText))
+  if (!options.footerFile.isEmpty() && !ReadFooterArgument(options.footerFile, footer, errorText))
     return Fail(errorText);
 
   std::unique_ptr<SpreadsheetInstance> excel;

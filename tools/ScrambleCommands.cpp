@@ -30,8 +30,7 @@ int eachLine(Transform transform) {
 }  // namespace
 
 int RunScrambleCommand(const QStringList &args) {
-  CommandLine options(QStringLiteral("scramble"), QString(),
-                      QStringLiteral("Scrambles stdin to stdout, line by line."));
+  CommandLine options(QStringLiteral("scramble"));
   int status = 0;
   if (!options.parse(args, 0, 0, status)) return status;
   return eachLine([](const QString &line, QString &out) {
@@ -41,8 +40,7 @@ int RunScrambleCommand(const QStringList &args) {
 }
 
 int RunUnscrambleCommand(const QStringList &args) {
-  CommandLine options(QStringLiteral("unscramble"), QString(),
-                      QStringLiteral("Unscrambles stdin to stdout, line by line."));
+  CommandLine options(QStringLiteral("unscramble"));
   int status = 0;
   if (!options.parse(args, 0, 0, status)) return status;
   return eachLine([](const QString &line, QString &out) { return TryUnscrambleText(line, out); });

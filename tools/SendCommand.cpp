@@ -120,44 +120,7 @@ int dryRun(DbQuery &query, const PayslipList &list, const SendOptions &options, 
 }  // namespace
 
 int RunSendCommand(const QStringList &args) {
-  CommandLine line(QStringLiteral("send"), QString(),
-                   QStringLiteral("Mails the unsent payslips of DIR/payslip.mdb with the options "
-                                  "of DIR/Mass.ini (or the send window's defaults), each flag "
-                                  "overriding one. Exit status 0 when no mail failed, 1 when "
-                                  "some failed, 2 on a usage or set-up error."));
-  line.addFolder(QStringLiteral("program folder (default: the program's own)"));
-  line.addValue(QStringLiteral("account"), QStringLiteral("ID"),
-                QStringLiteral("send every mail through this server_id"));
-  line.addFlag(QStringLiteral("rotate"), QStringLiteral("draw an account at random per mail"));
-  line.addValue(QStringLiteral("subject"), QStringLiteral("TEXT"), QStringLiteral("mail subject"));
-  line.addFlag(QStringLiteral("add-name"), QStringLiteral("put the name in front of the subject"));
-  line.addValue(QStringLiteral("interval"), QStringLiteral("S"),
-                QStringLiteral("seconds after every mail"));
-  line.addFlag(QStringLiteral("random"), QStringLiteral("wait a random 1..29 s instead"));
-  line.addValue(QStringLiteral("after"), QStringLiteral("N"),
-                QStringLiteral("the long pause follows every mail once more than N went out"));
-  line.addValue(QStringLiteral("pause"), QStringLiteral("S"),
-                QStringLiteral("seconds of the long pause"));
-  line.addValue(QStringLiteral("limit"), QStringLiteral("N"),
-                QStringLiteral("send at most N mails"));
-  line.addFlag(QStringLiteral("defer-on-limits"),
-               QStringLiteral("when a provider limits an account, rest it and send its mail later "
-                              "in the pass (Mass.ini LIMITS/DeferOnLimits)"));
-  line.addFlag(QStringLiteral("parallel"),
-               QStringLiteral("with --rotate: the accounts send side by side, each with its own "
-                              "pacing (Mass.ini LIMITS/Parallel)"));
-  line.addValue(QStringLiteral("unconfirmed"), QStringLiteral("resend|sent"),
-                QStringLiteral("what to do with the mails an interrupted pass left unconfirmed "
-                               "(待确认): send them again, or mark them sent"));
-  line.addFlag(QStringLiteral("dry-run"),
-               QStringLiteral("print recipient, account and subject of each mail, and on stderr "
-                              "how long the batch takes and what the accounts can still send "
-                              "today; send nothing"));
-  line.addFlag(QStringLiteral("accept-warnings"),
-               QStringLiteral("send even when the check before sending finds something"));
-  line.addValue(QStringLiteral("test-to"), QStringLiteral("ADDRESS"),
-                QStringLiteral("mail the first unsent payslip, its subject after \"[测试]\", to "
-                               "ADDRESS only; no row, archive or count changes"));
+  CommandLine line(QStringLiteral("send"));
   int status = 0;
   if (!line.parse(args, 0, 0, status)) return status;
   if (line.isSet(QStringLiteral("account")) && line.isSet(QStringLiteral("rotate")))

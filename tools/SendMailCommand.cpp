@@ -1,6 +1,7 @@
 #include <QFile>
 
 #include "CliCommands.h"
+#include "CliInput.h"
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "data/Clock.h"
@@ -9,12 +10,7 @@
 #include "sending/SmtpClient.h"
 
 int RunSendMailCommand(const QStringList &args) {
-  CommandLine line(QStringLiteral("send-mail"),
-                   QStringLiteral("HOST PORT FROM TO SUBJECT HTML-FILE"),
-                   QStringLiteral("Sends HTML-FILE (UTF-8) as one payslip mail. With --login the "
-                                  "password is the first line of stdin."));
-  line.addValue(QStringLiteral("login"), QStringLiteral("USER"),
-                QStringLiteral("log in (AUTH LOGIN) as USER"));
+  CommandLine line(QStringLiteral("send-mail"));
   int status = 0;
   if (!line.parse(args, 6, 6, status)) return status;
   const QStringList pos = line.positional();
@@ -27,13 +23,9 @@ int RunSendMailCommand(const QStringList &args) {
   const bool login = line.isSet(QStringLiteral("login"));
   QString password;
   if (login) {
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly)) return Fail(QStringLiteral("cannot read stdin"));
-    // Only the line end goes: blanks at either end belong to the password.
-    QByteArray typed = in.readLine();
-    if (typed.endsWith('\n')) typed.chop(1);
-    if (typed.endsWith('\r')) typed.chop(1);
-    password = QString::fromUtf8(typed);
+    const std::optional<QString> typed = ReadStdinLine();
+    if (!typed) return Fail(QStringLiteral("cannot read stdin"));
+    password = *typed;
   }
 
   MimeMessage message;

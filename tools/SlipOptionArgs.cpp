@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <algorithm>
-#include <cstdio>
 
+#include "CliInput.h"
 #include "CommandLine.h"
 
 void AddSlipOptionArgs(CommandLine &line) {
@@ -42,15 +42,6 @@ bool readMailText(const QString &path, QString &text, QString &errorText) {
   return true;
 }
 
-QString stdinLine() {
-  QFile in;
-  if (!in.open(stdin, QIODevice::ReadOnly)) return {};
-  // Only the line end goes: blanks at either end belong to the password.
-  QByteArray typed = in.readLine();
-  if (typed.endsWith('\n')) typed.chop(1);
-  if (typed.endsWith('\r')) typed.chop(1);
-  return QString::fromUtf8(typed);
-}
 }  // namespace
 
 bool ReadSlipOptionArgs(CommandLine &line, SlipOptions &options, int &status) {
@@ -106,7 +97,7 @@ bool ReadSlipOptionArgs(CommandLine &line, SlipOptions &options, int &status) {
                              options.password.lastCharacters, status))
     return false;
   if (fixed) {
-    options.password.fixedPassword = stdinLine();
+    options.password.fixedPassword = ReadStdinLine().value_or(QString());
     if (options.password.fixedPassword.isEmpty()) {
       status = line.usageError(QStringLiteral("--pdf-password-stdin: stdin holds no password"));
       return false;

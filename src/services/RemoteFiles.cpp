@@ -59,6 +59,11 @@ QString PickUpgradeUrl(const QString &path, Clock &clock) {
 }
 
 UpgradeCheckResult CheckForUpgrade(const QString &folder, Clock &clock) {
+  return CheckForUpgrade(folder, clock, UpgradeFileAddress());
+}
+
+UpgradeCheckResult CheckForUpgrade(const QString &folder, Clock &clock,
+                                   const QString &descriptionUrl) {
   using Action = UpgradeCheckResult::Action;
   const QString path = folder + kUpgradeFile;
   UpgradeCheckResult result;
@@ -66,8 +71,8 @@ UpgradeCheckResult CheckForUpgrade(const QString &folder, Clock &clock) {
   if (result.version <= kBuildNumber) {
     // No file yet, or nothing newer: fetch a fresh description for the next start.
     QString ignored;
-    result.action = DownloadFresh(UpgradeFileAddress(), path, ignored) ? Action::Downloaded
-                                                                       : Action::DownloadFailed;
+    result.action =
+        DownloadFresh(descriptionUrl, path, ignored) ? Action::Downloaded : Action::DownloadFailed;
     return result;
   }
   result.url = PickUpgradeUrl(path, clock);

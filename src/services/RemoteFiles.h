@@ -39,3 +39,6 @@ struct UpgradeCheckResult {
 // downloaded afresh for the next start; otherwise it is kept, so the notice comes back at every
 // start until a build at least that new runs.
 UpgradeCheckResult CheckForUpgrade(const QString &folder, Clock &clock);
+// The same with the description fetched from descriptionUrl instead of the maker's site.
+UpgradeCheckResult CheckForUpgrade(const QString &folder, Clock &clock,
+                                   const QString &descriptionUrl);
