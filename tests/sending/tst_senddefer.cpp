@@ -2,6 +2,7 @@
 
 #include "ScriptedSend.h"
 #include "SendFixture.h"
+#include "SimulatedPass.h"
 #include "data/Data.h"
 #include "sending/PayslipList.h"
 #include "sending/SendEngine.h"
@@ -13,23 +14,7 @@ using namespace SendFixture;
 namespace {
 const QString kThrottle = QStringLiteral("450 4.7.1 Error: too much mail from 127.0.0.1");
 
-// A pass in simulated time over every unsent row, the transport answering as scripted.
-struct Pass {
-  SimulatedClock clock;
-  ScriptedTransport transport{clock};
-  ClockPacer pacer{clock};
-  SendEngine engine{DataModule1->ADOConnectionAccess, clock, transport, pacer};
-  PayslipList list;
-  EngineEvents seen;
-  Pass() { seen.listen(engine); }
-  void run(SendOptions options) {
-    QString error;
-    QVERIFY2(list.open(DataModule1->ADOQueryAccessComm, error), qPrintable(error));
-    list.selectUnsent();
-    options.emailTitle = QStringLiteral("11月工资条");
-    QCOMPARE(engine.start(list, options), SendEngine::Start::Started);
-  }
-};
+using Pass = SimulatedPass;
 
 SendOptions deferring(int interval, bool inTurn, int serverId = 0) {
   SendOptions o;

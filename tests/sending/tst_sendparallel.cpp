@@ -4,6 +4,7 @@
 
 #include "ScriptedSend.h"
 #include "SendFixture.h"
+#include "SimulatedPass.h"
 #include "data/Data.h"
 #include "sending/MailLedger.h"
 #include "sending/PayslipList.h"
@@ -16,22 +17,7 @@
 using namespace SendFixture;
 
 namespace {
-struct Pass {
-  SimulatedClock clock;
-  ScriptedTransport transport{clock};
-  ClockPacer pacer{clock};
-  SendEngine engine{DataModule1->ADOConnectionAccess, clock, transport, pacer};
-  PayslipList list;
-  EngineEvents seen;
-  Pass() { seen.listen(engine); }
-  void run(SendOptions options) {
-    QString error;
-    QVERIFY2(list.open(DataModule1->ADOQueryAccessComm, error), qPrintable(error));
-    list.selectUnsent();
-    options.emailTitle = QStringLiteral("11月工资条");
-    QCOMPARE(engine.start(list, options), SendEngine::Start::Started);
-  }
-};
+using Pass = SimulatedPass;
 
 SendOptions sideBySide(int interval) {
   SendOptions o;
