@@ -24,8 +24,8 @@
 #include "sending/UfrmSend.h"
 #include "support/MemorySheet.h"
 #include "support/ScriptedInteraction.h"
-#include "support/ServerPrerequisites.h"
 #include "support/TestDatabase.h"
+#include "support/TestRequirement.h"
 #include "threads/BackgroundThread.h"
 #include "widgets/PayslipPreview.h"
 
@@ -264,7 +264,7 @@ class MissingDesktop : public QObject {
   explicit MissingDesktop(QString why) : reason_(std::move(why)) {}
 
  private slots:
-  void tallWindowsFitTheWorkArea() { KORVANE_REQUIRE_SERVER(reason_); }
+  void tallWindowsFitTheWorkArea() { KORVANE_REQUIRE(reason_); }
 
  private:
   QString reason_;
