@@ -111,7 +111,7 @@ class TestMainWindow : public QObject {
     QFile blocker(folder.file("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    SetProgramFolderForTesting(folder.file("blocker/sub"));
+    const ProgramContext unwritable(folder.file("blocker/sub"));
     RegisterWindow(AppWindow::SetSMTPServer,
                    [](QWidget *p) { return plainWindow(p, "TFormSetSMTPServer"); });
     ThreadRecorder threads;

@@ -15,7 +15,9 @@
 #include <QWebEngineView>
 
 #include "ConversionWindowFixture.h"
+#include "data/Clock.h"
 #include "data/CodePage.h"
+#include "data/ProgramContext.h"
 #include "data/ProgramFolder.h"
 #include "payslip/AdText.h"
 #include "payslip/PayslipBuilder.h"
@@ -212,7 +214,9 @@ class TestConversionWindow : public QObject {
   // Without its web engine (the module missing, or the engine refusing to start) the window
   // opens all the same: the payslip as text, with a line saying why.
   void previewFallsBackToText() {
-    SetWebPreviewModuleForTesting(QStringLiteral("/nonexistent/korvane-webpreview.so"));
+    // Shipped files without the module.
+    const ProgramContext context(ProgramFolder(), Clock::instance(),
+                                 QStringLiteral("/nonexistent"));
     {
       ConversionWindowFixture f(SmallPayroll());
       QVERIFY(f.prepared);
@@ -235,7 +239,6 @@ class TestConversionWindow : public QObject {
       QCOMPARE(preview->document(),
                BuildHorizontalSlip(*f.excel, 3, 4, {}, 4, false, ReadAdText(ProgramFolder())));
     }
-    SetWebPreviewModuleForTesting(QString());
   }
 
   // Alt+S presses "群发工资条邮件&S" (a shortcut of its own beside the mnemonic made the key
@@ -385,7 +388,7 @@ class TestConversionWindow : public QObject {
     QFile blocker(folder.file("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    SetProgramFolderForTesting(folder.file("blocker/sub"));
+    const ProgramContext unwritable(folder.file("blocker/sub"));
     ScriptedInteraction ui;
     auto excel = SmallPayroll().workbook();
     // Creation no longer touches the batch, so only the preparation finds the database out.

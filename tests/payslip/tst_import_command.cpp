@@ -266,7 +266,7 @@ class TestImportCommand : public QObject {
     QFile blocker(folder.file("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    SetProgramFolderForTesting(folder.file("blocker/sub"));
+    const ProgramContext unwritable(folder.file("blocker/sub"));
     ScriptedInteraction ui;
     MainWindowStandIn mainWindow;
     ActionLoadSalaryExcelFile(&mainWindow);
