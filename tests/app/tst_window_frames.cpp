@@ -165,6 +165,7 @@ class TestWindowFrames : public QObject {
     ui.onModal = [&](QDialog *dialog) {
       Seen &seen = qobject_cast<TFormSend *>(dialog) ? send : conversion;
       auto *preview = dialog->findChild<PayslipPreview *>(QStringLiteral("WebBrowser1"));
+      if (!preview) return int(QDialog::Rejected);  // nothing seen: the test fails
       QSignalSpy loaded(preview, &PayslipPreview::loadFinished);
       if (!showFramed(*dialog)) return int(QDialog::Rejected);
       QTest::qWait(200);  // the window manager's last word on the place
