@@ -46,10 +46,9 @@ bool GetSMTPServerInfo(DbQuery &query, Clock &clock, int serverId, bool random,
     return false;
   }
   QString error;
-  if (!SqlOpen(QStringLiteral("SELECT server_id, server_name,host,username, pwd, port, "
-                              "login,emailaddress FROM smtp_server") +
-                   QStringLiteral(" where server_id=") + QString::number(serverId),
-               query, error)) {
+  if (!SqlOpenBound(QStringLiteral("SELECT server_id, server_name,host,username, pwd, port, "
+                                   "login,emailaddress FROM smtp_server where server_id=?"),
+                    {serverId}, query, error)) {
     errorText = kQueryFailed;
     return false;
   }
