@@ -28,3 +28,6 @@ int RunCheckCommand(const QStringList &args);
 int RunProvidersUpdateCommand(const QStringList &args);
 // upgrade-check --folder DIR [--url URL]: the main window's upgrade check, its outcome printed.
 int RunUpgradeCheckCommand(const QStringList &args);
+// feedback --folder DIR --text-file F: the feedback window's mail to the maker; exit 1 when the
+// server refused it.
+int RunFeedbackCommand(const QStringList &args);
