@@ -28,3 +28,6 @@ int RunCheckCommand(const QStringList &args);
 int RunProvidersUpdateCommand(const QStringList &args);
 // upgrade-check --folder DIR [--url URL]: the main window's upgrade check, its outcome printed.
 int RunUpgradeCheckCommand(const QStringList &args);
+// inbox --folder DIR [--since DAYS]: bounces, delays, replies and read receipts from the
+// sending accounts' inboxes applied to the mails of the folder; exit 1 when an inbox failed.
+int RunInboxCommand(const QStringList &args);
