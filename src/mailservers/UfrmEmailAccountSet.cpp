@@ -229,7 +229,8 @@ void TFormEmailAccountSet::test() {
   }
   RunAccountTest(this, {LabeledEditSMTP->text(), TestPortFromText(ComboBoxPort->currentText()),
                         CheckBoxNeedLogin->isChecked(), LabeledEditLoginName->text(),
-                        LabeledEditPassword->text()});
+                        LabeledEditPassword->text(), sendingFields_->inbox(),
+                        sendingFields_->options().caFile});
 }
 
 void TFormEmailAccountSet::save() {
