@@ -171,8 +171,18 @@ void TestInboxCheck::bouncesAndReplyMarkTheBatch() {
   TestProgramFolder folder;
   QVERIFY(folder.open());
   sendBatch(kUsers, false);
+  // A mail this folder did not send, under a payslip's subject, bounces too: it matches nothing.
+  QCOMPARE(runMailClient({QStringLiteral("send"), QStringLiteral("--port"),
+                          QString::number(postfix_->port()), QStringLiteral("--from"), hr_,
+                          QStringLiteral("--to"), postfix_->address(QStringLiteral("nobody4")),
+                          QStringLiteral("--subject"),
+                          QString::fromLatin1(MimeMessage::encodeHeaderText(
+                              QStringLiteral("员工3,11月工资条"), 7))})
+               .value(QStringLiteral("stage"))
+               .toString(),
+           QStringLiteral("sent"));
   QVERIFY(postfix_->waitForEmptyQueue(30000));
-  QVERIFY(postfix_->waitForMessages(hr_, 3, 30000));
+  QVERIFY(postfix_->waitForMessages(hr_, 4, 30000));
 
   // bob answers his payslip mail.
   const QString bob = postfix_->address(QStringLiteral("bob"));
@@ -199,16 +209,16 @@ void TestInboxCheck::bouncesAndReplyMarkTheBatch() {
                .value(QStringLiteral("stage"))
                .toString(),
            QStringLiteral("sent"));
-  QVERIFY(postfix_->waitForMessages(hr_, 4, 30000));
+  QVERIFY(postfix_->waitForMessages(hr_, 5, 30000));
   const QStringList mailboxBefore = maildirFiles(postfix_->maildirPath(hr_));
-  QCOMPARE(mailboxBefore.size(), 4);
+  QCOMPARE(mailboxBefore.size(), 5);
 
   const QJsonObject first = inboxCommand(folder.path());
-  QCOMPARE(first.value(QStringLiteral("messages_read")).toInt(), 4);
+  QCOMPARE(first.value(QStringLiteral("messages_read")).toInt(), 5);
   QCOMPARE(first.value(QStringLiteral("bounced")).toInt(), 3);
   QCOMPARE(first.value(QStringLiteral("confirmed")).toInt(), 1);
   QCOMPARE(first.value(QStringLiteral("summary")).toString(),
-           QStringLiteral("检查收件箱完毕：读取新邮件4封，退信3封，延迟0封，已确认1封"));
+           QStringLiteral("检查收件箱完毕：读取新邮件5封，退信3封，延迟0封，已确认1封"));
   const QStringList expected{"alice sent",
                              "bob confirmed  收到，谢谢！",
                              "carol sent",
@@ -245,7 +255,7 @@ void TestInboxCheck::bouncesAndReplyMarkTheBatch() {
   InboxCheckSummary summary;
   QString error;
   QVERIFY2(check.run(summary, error), qPrintable(error));
-  QCOMPARE(summary.messagesRead(), 4);
+  QCOMPARE(summary.messagesRead(), 5);
   QCOMPARE(summary.bounced() + summary.deferred() + summary.confirmed(), 0);
   QCOMPARE(deliveryLines(), expected);
   QCOMPARE(DeliveryEvidenceOf(DataModule1->ADOQueryAccessComm, bobsRecord).size(), 1);
