@@ -17,10 +17,13 @@ constexpr double kLastSerial = 2958465.99999;
 
 // QLocale::decimalPoint() and the short date format are looked up (from the system, for the
 // system locale) on every call: kept per thread and refreshed when the default locale changes.
-QLocale textLocale();
+// The default locale is compared as it is: a copy of it is cheap, where making the locale that
+// stands in for C costs a search of Qt's locale tables, once per cell.
+QLocale textLocale(const QLocale &current);
 
 struct DisplayLocale {
-  QLocale locale = textLocale();
+  QLocale source;  // the default locale the rest was made from
+  QLocale locale = textLocale(source);
   QString decimalPoint = locale.decimalPoint();
   bool plainPoint = decimalPoint == QLatin1String(".");
   // Dates of a sheet repeat: their short date text is kept, up to a bound.
@@ -29,17 +32,17 @@ struct DisplayLocale {
 
 // The default locale, except C/POSIX (the default of many Linux installations and services),
 // which would write "2 Jan 2018" into a Chinese payslip: there the program's own language.
-QLocale textLocale() {
-  const QLocale current;
+QLocale textLocale(const QLocale &current) {
   return current.language() == QLocale::C ? QLocale(QLocale::Chinese, QLocale::China) : current;
 }
 
 DisplayLocale &displayLocale() {
   thread_local DisplayLocale cached;
-  const QLocale current = textLocale();
-  if (current != cached.locale) {
-    cached.locale = current;
-    cached.decimalPoint = current.decimalPoint();
+  const QLocale current;
+  if (current != cached.source) {
+    cached.source = current;
+    cached.locale = textLocale(current);
+    cached.decimalPoint = cached.locale.decimalPoint();
     cached.plainPoint = cached.decimalPoint == QLatin1String(".");
     cached.shortDates.clear();
   }
