@@ -192,6 +192,10 @@ class SheetHandler : public XmlHandler {
     switch (type_) {
       case 's': {
         const long long i = XmlInteger(value_.c_str(), -1);
+        if (book_.stringsPending) {
+          if (i >= 0) sheet_.setPendingString(cellRow_, column_, static_cast<std::uint32_t>(i));
+          return;
+        }
         if (book_.stringsAdopted) {
           if (i < 0 || i >= static_cast<long long>(book_.adoptedStrings)) return;
           sheet_.setCell(cellRow_, column_,
