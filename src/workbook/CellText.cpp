@@ -98,9 +98,18 @@ QString generalNumber(double v, CellTextStyle style) {
     for (char *p = buffer; p < end; ++p)
       if (*p == 'e') *p = 'E';
   }
-  const bool point = std::find(buffer, end, '.') != end;
-  QString s = QString::fromLatin1(buffer, end - buffer);
-  return point ? withDecimalPoint(std::move(s), style) : s;
+  // Most numbers are plain, or their point is the locale's: the text goes out as written.
+  char *point = std::find(buffer, end, '.');
+  if (point != end && style == CellTextStyle::Display) {
+    const DisplayLocale &display = displayLocale();
+    if (!display.plainPoint) {
+      QString s = QString::fromLatin1(buffer, point - buffer);
+      s += display.decimalPoint;
+      s += QLatin1String(point + 1, end);
+      return s;
+    }
+  }
+  return QString::fromLatin1(buffer, end - buffer);
 }
 
 QString currencyNumber(double v, CellTextStyle style) {
