@@ -15,7 +15,7 @@
 namespace {
 // Below this many compressed bytes a string table is read before the sheet: a thread would
 // cost more than it saves.
-constexpr qint64 kStringsThreadBytes = 256 * 1024;
+constexpr qint64 kStringsThreadBytes = 64 * 1024;
 
 struct SheetEntry {
   QString name;
