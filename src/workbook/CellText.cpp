@@ -126,7 +126,8 @@ QString shortDate(const QDate &date) {
   const qint64 day = date.toJulianDay();
   auto it = display.shortDates.constFind(day);
   if (it == display.shortDates.constEnd()) {
-    if (display.shortDates.size() >= 4096) display.shortDates.clear();
+    // Bounded (about a megabyte), yet above the distinct days of a payroll's hiring dates.
+    if (display.shortDates.size() >= 16384) display.shortDates.clear();
     it = display.shortDates.insert(day, display.locale.toString(date, QLocale::ShortFormat));
   }
   return *it;

@@ -7,6 +7,7 @@
 #include "workbook/CellText.h"
 #include "workbook/WorkbookErrors.h"
 #include "workbook/WorkbookFile.h"
+#include "workbook/XlsxSheetReader.h"
 
 // The .xlsx reader: the checked-in fixtures and hand-made packages in the spellings of
 // other writers.
@@ -304,6 +305,36 @@ class TestXlsxReader : public QObject {
     QString reason;
     QVERIFY(!ReadWorkbookFile(path, sheets, reason));
     QCOMPARE(reason, ReasonPartTooLarge());
+  }
+
+  void cellReferences_data() {
+    QTest::addColumn<QByteArray>("reference");
+    QTest::addColumn<int>("row");  // 0: no cell of a sheet
+    QTest::addColumn<int>("column");
+    QTest::newRow("A1") << QByteArray("A1") << 1 << 1;
+    QTest::newRow("absolute") << QByteArray("$B$3") << 3 << 2;
+    QTest::newRow("lower case") << QByteArray("ab12") << 12 << 28;
+    QTest::newRow("leading zeros") << QByteArray("C007") << 7 << 3;
+    QTest::newRow("last cell") << QByteArray("XFD1048576") << 1048576 << 16384;
+    QTest::newRow("column beyond XFD") << QByteArray("XFE1") << 0 << 0;
+    QTest::newRow("four letters") << QByteArray("AAAA1") << 0 << 0;
+    QTest::newRow("row beyond the sheet") << QByteArray("A1048577") << 0 << 0;
+    QTest::newRow("row 0") << QByteArray("A0") << 0 << 0;
+    QTest::newRow("no row") << QByteArray("AB") << 0 << 0;
+    QTest::newRow("no column") << QByteArray("12") << 0 << 0;
+    QTest::newRow("trailing text") << QByteArray("A1x") << 0 << 0;
+    QTest::newRow("a byte beyond ASCII") << QByteArray(
+                                                "A\xC3\xA9"
+                                                "1")
+                                         << 0 << 0;
+  }
+  void cellReferences() {
+    QFETCH(QByteArray, reference);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    int r = 0, c = 0;
+    QCOMPARE(ParseCellReference(reference.constData(), r, c), row > 0);
+    if (row > 0) QCOMPARE((QList<int>{r, c}), (QList<int>{row, column}));
   }
 
   // A string table of some hundreds of kilobytes compressed is read on a thread of its own
