@@ -4,6 +4,7 @@
 #include "mailservers/UfrmEmailAccountSet.h"
 #include "mailservers/UfrmSetSMTPServer.h"
 #include "payslip/ImportCommand.h"
+#include "sending/UfrmArchive.h"
 #include "sending/UfrmSend.h"
 #include "services/About.h"
 #include "services/MakerSite.h"
@@ -44,6 +45,8 @@ void RegisterStandardWindows() {
     window->setSummaryText(handOver.summary);
     return window;
   });
+  RegisterWindow(AppWindow::Archive,
+                 [](QWidget *parent) -> QDialog * { return new TFormArchive(parent); });
   RegisterImportCommand([](QWidget *mainWindow) { ActionLoadSalaryExcelFile(mainWindow); });
   RegisterWindow(AppWindow::Admire,
                  [](QWidget *parent) -> QDialog * { return new TFormAdmire(parent); });

@@ -117,7 +117,7 @@ bool SendEngine::deferRow(const QString &errorText, QString &shownError) {
   if (!rests_.restAfter(account_.serverId, failure, clock_.now())) return false;
   const QDateTime until = rests_.until(account_.serverId);
   const QString why =
-      QStringLiteral("已推迟发送（") + account_.serverName +
+      SendEngineTexts::kDeferredReason + account_.serverName +
       (until.isValid() ? QStringLiteral("暂停至") + until.toString(QStringLiteral("HH:mm"))
                        : QStringLiteral("本次不再使用")) +
       QStringLiteral("）：") + shownError;

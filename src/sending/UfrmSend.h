@@ -52,6 +52,11 @@ class TFormSend : public QDialog {
   // Closing while a pass runs takes effect when the pass has finished; Mass.ini is written.
   void done(int result) override;
 
+ public slots:
+  // Reads the batch's results again (after a pass, after the mailboxes were read): each row's
+  // status and the summary line. Without a record of the mails the window stays as it was.
+  void refreshResults();
+
  protected:
   void showEvent(QShowEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
@@ -95,6 +100,13 @@ class TFormSend : public QDialog {
   QCheckBox *CheckBoxDeferOnLimits = nullptr;
   QCheckBox *CheckBoxParallel = nullptr;
   QLabel *LabelEstimate = nullptr;
+  // UfrmSendResults.cpp: the row's statuses, the summary line and "导出发送结果".
+  QWidget *buildResultsRow(QWidget *group);
+  void exportResults();
+  QWidget *resultsRow_ = nullptr;
+  QLabel *LabelResults = nullptr;
+  QAction *ActionExportResults = nullptr;
+  QPushButton *ButtonExportResults = nullptr;
   // UfrmSendTestMail.cpp: the current row's payslip to an address the user gives.
   void sendTestMail();
   void testMailDone(bool sent, const QString &address, const QString &errorText);

@@ -82,6 +82,11 @@ QString QtInteraction::openFileName(QWidget *parent, const QString &caption,
   return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
 
+QString QtInteraction::saveFileName(QWidget *parent, const QString &caption,
+                                    const QString &proposed, const QString &filter) {
+  return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+}
+
 int QtInteraction::execModal(QDialog *dialog) {
   const FocusReturn focusReturn;
   return dialog->exec();
