@@ -31,9 +31,9 @@ class Interaction {
   // e.g. "Excel Files (*.xls *.xlsx)".
   virtual QString openFileName(QWidget *parent, const QString &caption, const QString &filter) = 0;
   // The file-save dialog, proposing a path; an empty text when the user cancels. The dialog
-  // asks before a file is replaced.
+  // asks before a file is replaced. An implementation without one cancels.
   virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed,
-                               const QString &filter) = 0;
+                               const QString &filter);
   // Shows a window modally and returns its result code.
   virtual int execModal(QDialog *dialog) = 0;
   // Opens a file or web address with the desktop's default application.
