@@ -26,13 +26,19 @@ QTableWidget *grid(const char *name, const QStringList &titles, QWidget *parent)
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->horizontalHeader()->setStretchLastSection(true);
   table->verticalHeader()->setVisible(false);
+  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
   return table;
 }
 
 void fill(QTableWidget *table, const QList<QStringList> &rows) {
   table->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < rows.size(); ++r)
-    for (int c = 0; c < rows[r].size(); ++c) table->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    for (int c = 0; c < rows[r].size(); ++c) {
+      // A long reason is cut off in its cell; the tooltip holds it whole.
+      auto *item = new QTableWidgetItem(rows[r][c]);
+      item->setToolTip(rows[r][c]);
+      table->setItem(r, c, item);
+    }
   table->resizeColumnsToContents();
 }
 

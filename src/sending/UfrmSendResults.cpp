@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 
 #include "SendListModel.h"
 #include "SendResults.h"
@@ -49,6 +50,11 @@ void TFormSend::refreshResults() {
   model_->setResults(rows);
   LabelResults->setText(SendResults::summary(rows));
   resultsRow_->setVisible(true);
+  // "发送失败" and "已确认" beside the check box need more room than the classic "失败".
+  const int before = grid_->columnWidth(SendListModel::SendStatus);
+  grid_->resizeColumnToContents(SendListModel::SendStatus);
+  grid_->setColumnWidth(SendListModel::SendStatus,
+                        qMax(before, grid_->columnWidth(SendListModel::SendStatus)));
 }
 
 void TFormSend::exportResults() {
