@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBrush>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include "ResultsFixture.h"
+#include "SendFixture.h"
 #include "app/AppWindows.h"
 #include "app/Application.h"
 #include "data/Clock.h"
@@ -24,6 +26,7 @@
 #include "sending/UfrmArchive.h"
 #include "sending/UfrmSend.h"
 #include "support/ScriptedInteraction.h"
+#include "support/SmtpTestServer.h"
 #include "support/TestDatabase.h"
 #include "support/TestPaths.h"
 
@@ -96,6 +99,7 @@ class TestResultsWindow : public QObject {
 
   void listShowsEachRowsStatus();
   void refreshedAfterTheInboxCheck();
+  void shownOnceAPassKeepsARecord();
   void withoutRecordAsBefore();
   void exportThroughTheFileDialog();
   void archiveByMonthAndName();
@@ -150,6 +154,30 @@ void TestResultsWindow::refreshedAfterTheInboxCheck() {
            QStringLiteral("2026-12-01 11:30 已收到"));
   QCOMPARE(w.get<QLabel>("LabelResults")->text(),
            QStringLiteral("已发送3，退信1，已确认2，发送失败1，未发送1"));
+}
+
+// A first pass that keeps a record (here: the limits option is on) brings the results in.
+void TestResultsWindow::shownOnceAPassKeepsARecord() {
+  SmtpTestServer server;
+  SmtpTestServer::Options options;
+  options.refuseRecipients = {"b@example.com"};
+  QVERIFY(server.start(options));
+  const int account = SendFixture::addAccount("公司", server.host(), server.port());
+  SendFixture::addPayslips({"a@example.com", "b@example.com", "c@example.com"});
+  ui_->confirmAnswers = {false};  // no retry
+  Shown<TFormSend> w;
+  QVERIFY(!w.get<QLabel>("LabelResults")->isVisible());
+  auto *chooser = w.get<QComboBox>("wwDBComboBoxSMTPServer");
+  chooser->setCurrentIndex(chooser->findData(QString::number(account)));
+  w.get<QSpinBox>("EditInteval")->setValue(0);
+  w.get<QCheckBox>("CheckBoxDeferOnLimits")->setChecked(true);
+  w->EmailTitle = QStringLiteral("工资条");
+  w.get<QPushButton>("ButtonSend")->click();
+  QVERIFY(QTest::qWaitFor([&] { return !w->isSending() && ui_->messages().size() >= 2; }, 30000));
+  QVERIFY(w.get<QLabel>("LabelResults")->isVisible());
+  QCOMPARE(w.get<QLabel>("LabelResults")->text(), QStringLiteral("已发送2，发送失败1"));
+  QAbstractItemModel *model = w.get<QTableView>("wwDBGrid1")->model();
+  QCOMPARE(column(model, SendListModel::SendStatus), (QStringList{"已发送", "发送失败", "已发送"}));
 }
 
 void TestResultsWindow::withoutRecordAsBefore() {
