@@ -16,7 +16,7 @@
 #include <cstdio>
 
 #include "data/Data.h"
-#include "data/ProgramFolder.h"
+#include "data/ProgramContext.h"
 #include "payslip/UfrmReadASheetAndSendIt.h"
 #include "sending/UfrmSend.h"
 #include "widgets/Interaction.h"
@@ -106,7 +106,7 @@ struct WindowRun {
 WindowRun runWindow(const QString &file) {
   WindowRun run;
   QTemporaryDir folder;
-  SetProgramFolderForTesting(folder.path());
+  const ProgramContext context(folder.path());
   TDataModule1 module;
   DataModule1 = &module;
   BenchInteraction interaction;
@@ -146,7 +146,6 @@ WindowRun runWindow(const QString &file) {
   }
   Interaction::setCurrent(nullptr);
   DataModule1 = nullptr;
-  SetProgramFolderForTesting(QString());
   return run;
 }
 

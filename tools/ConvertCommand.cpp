@@ -1,7 +1,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <cstdio>
 
 #include "CliCommands.h"
@@ -10,16 +9,14 @@
 #include "CommandLine.h"
 #include "SlipOptionArgs.h"
 #include "data/Data.h"
-#include "payslip/AdText.h"
 #include "payslip/FooterFile.h"
 #include "payslip/LayoutBounds.h"
 #include "payslip/MailText.h"
-#include "payslip/MassIniTitle.h"
-#include "payslip/SheetConversion.h"
-#include "payslip/SlipOptionsIni.h"
+#include "payslip/PayrollConversion.h"
 #include "workbook/RowAddress.h"
 #include "workbook/SheetLayout.h"
 #include "workbook/WorkbookAccess.h"
+#include "workbook/WorkbookImport.h"
 
 namespace {
 struct ConvertOptions {
@@ -96,26 +93,19 @@ int RunConvertCommand(const QStringList &args) {
   const qint64 readNs = clock.nsecsElapsed();
 
   clock.start();
-  int sheet = options.sheet;
-  int firstDataRow = 0;
-  int emailColumn = 0;
-  if (sheet > excel->worksheetCount())
+  if (options.sheet > excel->worksheetCount())
     return Fail(QStringLiteral("the workbook has %1 worksheets").arg(excel->worksheetCount()));
-  for (int i = sheet > 0 ? sheet : 1; i <= (sheet > 0 ? sheet : excel->worksheetCount()); ++i) {
-    excel->activate(i);
-    firstDataRow = FindFirstEmailCell(*excel, emailColumn);
-    if (firstDataRow > 0) {
-      sheet = i;
-      break;
-    }
-  }
-  if (firstDataRow == 0) {
-    if (sheet > 0) return Fail(QStringLiteral("worksheet %1 holds no e-mail address").arg(sheet));
+  DbConnection connection;
+  PayrollConversion payroll(connection, options.folder, *excel);
+  const QString salaryFileName = SalaryFileBaseName(options.file);
+  if (options.sheet > 0) {
+    if (!payroll.selectSheet(options.sheet, salaryFileName))
+      return Fail(QStringLiteral("worksheet %1 holds no e-mail address").arg(options.sheet));
+  } else if (payroll.selectFirstAddressSheet(salaryFileName) == 0) {
     return Fail(
         QStringLiteral("没有发现打开的电子表格内含有具有电子邮箱地址的工资表格，无法继续。"));
   }
-  const SheetLayout layout = AnalyseSheetLayout(*excel, firstDataRow, emailColumn,
-                                                QFileInfo(options.file).completeBaseName());
+  const SheetLayout &layout = payroll.layout();
   const qint64 analysisNs = clock.nsecsElapsed();
 
   // A row or column outside the used range would convert nothing (or read nothing) silently.
@@ -128,22 +118,14 @@ int RunConvertCommand(const QStringList &args) {
     if (!outside.isEmpty()) return Fail(QStringLiteral("--name-col: ") + outside);
   }
 
-  ConversionOptions conversionOptions;
-  conversionOptions.FirstDataRowNumber =
-      options.firstDataRow > 0 ? options.firstDataRow : layout.FirstDataRowNumber;
-  conversionOptions.MaxRowNumber = layout.MaxRowNumber;
-  conversionOptions.EmailColumnNumber =
-      options.emailColumn > 0 ? options.emailColumn : layout.EmailColumnNumber;
+  ConversionOptions conversionOptions =
+      payroll.layoutOptions(options.firstDataRow, options.nameColumn, options.emailColumn);
   conversionOptions.emailColumnChosen = options.emailColumn > 0;
   const QString columnProblem = EmailColumnProblem(*excel, conversionOptions.EmailColumnNumber);
   if (!columnProblem.isEmpty()) return Fail(QStringLiteral("--email-col: ") + columnProblem);
-  conversionOptions.NameColumnNumber =
-      options.nameColumn > 0 ? options.nameColumn
-                             : (layout.NameColumnNumber > 0 ? layout.NameColumnNumber : 2);
   conversionOptions.vertical = options.vertical;
   conversionOptions.showEmail = options.showEmail;
   conversionOptions.footerLines = footer;
-  conversionOptions.adText = ReadAdText(options.folder);
   const QString slipProblem = SlipOptionColumnProblem(options.slip, excel->usedLastColumn());
   if (!slipProblem.isEmpty()) return Fail(slipProblem);
   conversionOptions.slip = options.slip;
@@ -157,10 +139,9 @@ int RunConvertCommand(const QStringList &args) {
                               unknown.join(QStringLiteral("、"))));
   }
 
-  DbConnection connection;
   if (!OpenPayslipDatabase(connection, options.folder, errorText))
     return Fail(QStringLiteral("打开数据库错误：") + errorText);
-  SheetConversion conversion(*excel, conversionOptions, connection);
+  SheetConversion &conversion = payroll.prepare(conversionOptions);
   if (!options.allowLarge) {
     const qsizetype bytes = conversion.firstPayslipBytes();
     if (bytes > kLargePayslipBytes)
@@ -178,16 +159,14 @@ int RunConvertCommand(const QStringList &args) {
   }
   // The old batch goes in the transaction that stores the new one: a failure keeps it whole.
   ConversionResult result;
-  if (!conversion.replaceBatch(nullptr, result)) {
+  if (!payroll.convert(nullptr, result)) {
     if (result.refused) return Fail(result.errorText);
     if (result.emptyingFailed) return Fail(QStringLiteral("清空数据库错误：") + result.errorText);
     return Fail(QStringLiteral("发生系统错误！无法写入发送数据库,无法发送邮件！") +
                 result.errorText);
   }
   const QString subject = options.subjectSet ? options.subject : layout.MailTitle;
-  if (!WriteMassIniTitle(options.folder, subject, errorText))
-    return Fail(QStringLiteral("cannot write Mass.ini: ") + errorText);
-  if (!SlipOptionsIni::write(options.folder, options.slip, errorText))
+  if (!payroll.storeSubject(subject, options.slip, errorText))
     return Fail(QStringLiteral("cannot write Mass.ini: ") + errorText);
   CloseWorkbook(excel.get());
   QuitWorkbookApp(excel);

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "AppWindows.h"
+#include "data/Clock.h"
 #include "data/Data.h"
 #include "data/ProgramFolder.h"
 #include "mailservers/ProviderDirectoryUpdate.h"
@@ -51,8 +52,12 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent) {
   buildMenu();
   buildContent();
 
-  StartBackgroundThread("upgrade-check", [] { CheckForUpgrade(); });
-  StartBackgroundThread("ad-download", [] { DownloadAdFile(); });
+  // The threads get their folder and clock here: they may outlive a test's program context.
+  const QString folder = ProgramFolder();
+  StartBackgroundThread("upgrade-check", [folder, &clock = Clock::instance()] {
+    RunUpgradeCheck(folder, clock, UpgradeFileAddress());
+  });
+  StartBackgroundThread("ad-download", [folder] { DownloadAdFile(folder); });
 }
 
 void TFormMain::buildActions() {
@@ -202,8 +207,8 @@ void TFormMain::openDatabaseOnFirstShow() {
     Interaction::current().showMessage(QString::fromUtf8(kOpenDatabaseError) + error +
                                        QLatin1Char('\r') + kCannotContinue);
   }
-  StartBackgroundThread("provider-directory", [] {
-    ProviderDirectoryUpdate(ProgramFolder(), ProviderListAddress(MakerSiteAddress()))
+  StartBackgroundThread("provider-directory", [folder = ProgramFolder()] {
+    ProviderDirectoryUpdate(folder, ProviderListAddress(MakerSiteAddress()))
         .refresh(ProviderDirectoryMode::IfEmpty);
   });
 }

@@ -5,12 +5,16 @@
 #include "AppWindows.h"
 #include "Application.h"
 #include "UfrmMain.h"
+#include "data/Clock.h"
 #include "data/Data.h"
+#include "data/ProgramContext.h"
+#include "data/ProgramFolder.h"
 #include "threads/BackgroundThread.h"
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   SetUpApplication(app);
+  const ProgramContext context(DefaultProgramFolder(), Clock::instance());
   RegisterStandardWindows();
 
   // The main window first (its creation starts the upgrade check and the advertisement

@@ -2,11 +2,11 @@
 
 #include <QRandomGenerator>
 #include <QThread>
-#include <atomic>
+
+#include "ProgramContext.h"
 
 namespace {
 Clock systemClock;
-std::atomic<Clock *> current{nullptr};
 }  // namespace
 
 QDateTime Clock::now() const { return QDateTime::currentDateTime(); }
@@ -20,8 +20,6 @@ int Clock::randomBelow(int bound) {
 }
 
 Clock &Clock::instance() {
-  Clock *c = current.load();
-  return c ? *c : systemClock;
+  const ProgramContext *context = ProgramContext::current();
+  return context ? context->clock() : systemClock;
 }
-
-void Clock::setInstance(Clock *clock) { current.store(clock); }

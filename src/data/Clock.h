@@ -16,7 +16,7 @@ class Clock {
   // A uniformly drawn whole number in [0, bound); 0 when bound <= 0.
   virtual int randomBelow(int bound);
 
+  // The clock of the current ProgramContext, else the system clock; for the windows and the
+  // operations they call. Core classes take their clock as an argument.
   static Clock &instance();
-  // Installs a replacement (tests); nullptr restores the system clock. Not owned.
-  static void setInstance(Clock *clock);
 };

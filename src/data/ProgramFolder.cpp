@@ -8,19 +8,22 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include "ProgramContext.h"
+
 namespace {
 // The program's name in the user's data folder; korvane-cli runs under a name of its own
 // but must find the same folder.
 const QString kApplicationName = QStringLiteral("Korvane");
 
 QMutex folderMutex;
-QString overrideFolder;
 QString defaultFolder;
 
 QString withSeparator(QString folder) {
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   return folder;
 }
+
+QString executableFolder() { return withSeparator(QCoreApplication::applicationDirPath()); }
 
 void seed(const QString &from, const QString &to) {
   for (const QString &name : ShippedProgramFiles()) {
@@ -41,23 +44,24 @@ void seed(const QString &from, const QString &to) {
 }  // namespace
 
 QString ProgramFolder() {
-  {
-    QMutexLocker lock(&folderMutex);
-    if (!overrideFolder.isEmpty()) return overrideFolder;
-  }
-  return DefaultProgramFolder();
+  const ProgramContext *context = ProgramContext::current();
+  return context ? context->folder() : DefaultProgramFolder();
 }
 
 QString DefaultProgramFolder() {
   QMutexLocker lock(&folderMutex);
   // Before the application object exists the executable's folder is unknown: decide nothing.
   if (defaultFolder.isEmpty() && QCoreApplication::instance())
-    defaultFolder = ChooseProgramFolder(ShippedFilesFolder(),
-                                        IsWritableFolder(ShippedFilesFolder()), UserDataFolder());
+    defaultFolder = ChooseProgramFolder(executableFolder(), IsWritableFolder(executableFolder()),
+                                        UserDataFolder());
   return defaultFolder;
 }
 
-QString ShippedFilesFolder() { return withSeparator(QCoreApplication::applicationDirPath()); }
+QString ShippedFilesFolder() {
+  const ProgramContext *context = ProgramContext::current();
+  if (context && !context->shippedFilesFolder().isEmpty()) return context->shippedFilesFolder();
+  return executableFolder();
+}
 
 QString UserDataFolder() {
   // AppDataLocation without an organisation name is the generic data folder + the app name.
@@ -84,9 +88,4 @@ bool IsWritableFolder(const QString &folder) {
   // Trying is the only sure test: permission bits say nothing of read-only mounts or ACLs.
   QTemporaryFile probe(withSeparator(folder) + QStringLiteral(".korvane-write-XXXXXX"));
   return probe.open();
-}
-
-void SetProgramFolderForTesting(const QString &folder) {
-  QMutexLocker lock(&folderMutex);
-  overrideFolder = folder.isEmpty() ? QString() : withSeparator(QDir::cleanPath(folder));
 }

@@ -4,8 +4,9 @@
 #include <QStringList>
 
 // The folder that holds payslip.mdb, Mass.ini, tail.txt, ad.txt, mass.txt, Err.txt,
-// upgrade_file.txt and the sample workbook, always ending with '/'. A program folder set for
-// testing wins; otherwise DefaultProgramFolder().
+// upgrade_file.txt and the sample workbook, always ending with '/': the current
+// ProgramContext's, otherwise DefaultProgramFolder(). For the windows and the operations they
+// call; core classes take their folder as an argument.
 QString ProgramFolder();
 
 // The folder of the running executable when this user can write there (a portable copy, as
@@ -15,7 +16,8 @@ QString ProgramFolder();
 QString DefaultProgramFolder();
 
 // The folder of the running executable: the shipped files (mass.txt, the sample workbook, the
-// help pages) are there. Ends with '/'.
+// help pages, the web preview module) are there. Ends with '/'. A ProgramContext may name
+// another.
 QString ShippedFilesFolder();
 
 // The user's data folder of the program (QStandardPaths::AppDataLocation of "Korvane", for the
@@ -34,6 +36,3 @@ QString ChooseProgramFolder(const QString &besideExecutable, bool besideWritable
 QStringList ShippedProgramFiles();
 // True when a file can be created in the folder.
 bool IsWritableFolder(const QString &folder);
-
-// Tests point the program at a temporary folder; an empty text restores the default.
-void SetProgramFolderForTesting(const QString &folder);

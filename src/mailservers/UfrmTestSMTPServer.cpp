@@ -198,7 +198,7 @@ void TFormTestSMTPServer::scrollLogToEnd() {
 }
 
 void RunAccountTest(QWidget *parent, const SmtpTestAccount &account) {
-  // The opener keeps answering while the test connects: a second press waits for the first.
+  // The opener keeps answering while the test connects: a second press meanwhile is ignored.
   static bool running = false;
   if (running) return;
   running = true;

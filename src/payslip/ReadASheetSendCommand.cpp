@@ -13,10 +13,7 @@
 
 #include "FooterFile.h"
 #include "LayoutBounds.h"
-#include "MassIniTitle.h"
-#include "PayslipBatch.h"
-#include "SheetConversion.h"
-#include "SlipOptionsIni.h"
+#include "PayrollConversion.h"
 #include "SlipOptionsPanel.h"
 #include "UfrmReadASheetAndSendIt.h"
 #include "data/Data.h"
@@ -30,8 +27,6 @@ namespace {
 // Progress texts are painted at most this often: a large sheet must not spend its time
 // repainting the status bar.
 constexpr qint64 kPaintIntervalMs = 50;
-
-DbQuery &sharedQuery() { return DataModule1->ADOQueryAccessComm; }
 
 void message(const QString &text) { Interaction::current().showMessage(text); }
 
@@ -90,26 +85,28 @@ void TFormReadASheetAndSendIt::sendPayslips() {
 
   setBusy(false);
   ShowProgress(QStringLiteral("发送过程完毕"));
-  DbQuery ADOQueryPaySlip(DataModule1->ADOConnectionAccess);
   QString ignored;
-  if (PayslipBatch(ADOQueryPaySlip).unsentCount(ignored) == 0) close();
+  if (payroll_->unsentCount(ignored) == 0) close();
 }
 
 // This window's own batch, part of it sent: true when the user wants to go on with it. A batch
 // of which nothing was sent is converted anew without asking.
 bool TFormReadASheetAndSendIt::keepBatch() {
-  PayslipBatch batch(sharedQuery());
-  QString ignored;
-  const int total = std::max(0, batch.count(ignored));
-  const int unsent = batch.unsentCount(ignored);
-  if (unsent < 0) return true;  // nothing known about the batch: leave it as it is
-  return unsent < total && Interaction::current().confirm(
-                               QStringLiteral("上次发送有未成功邮件，接着按上次状态发送吗？"),
-                               QString(), Interaction::Icon::Question, Interaction::Buttons::YesNo);
+  switch (payroll_->batchChoice()) {
+    case PayrollConversion::BatchChoice::Keep:
+      return true;
+    case PayrollConversion::BatchChoice::Replace:
+      return false;
+    case PayrollConversion::BatchChoice::Ask:
+      break;
+  }
+  return Interaction::current().confirm(
+      QStringLiteral("上次发送有未成功邮件，接着按上次状态发送吗？"), QString(),
+      Interaction::Icon::Question, Interaction::Buttons::YesNo);
 }
 
 bool TFormReadASheetAndSendIt::convertSheet(int &rowsWithoutAddress) {
-  SheetConversion conversion(*AnExcel, conversionOptions(), DataModule1->ADOConnectionAccess);
+  SheetConversion &conversion = payroll_->prepare(conversionOptions());
   // A stray value far outside the table makes every payslip huge; ask before storing them.
   const qsizetype firstBytes = conversion.firstPayslipBytes();
   if (firstBytes > kLargePayslipBytes &&
@@ -132,7 +129,7 @@ bool TFormReadASheetAndSendIt::convertSheet(int &rowsWithoutAddress) {
   setConverting(true);
   lastPaint_.invalidate();
   ConversionResult result;
-  const bool stored = conversion.replaceBatch(
+  const bool stored = payroll_->convert(
       [this](ConversionStep step, int row, const QString &address) {
         CurrentRowNumber = row;
         if (lastPaint_.isValid() && lastPaint_.elapsed() < kPaintIntervalMs) return;
@@ -163,8 +160,7 @@ bool TFormReadASheetAndSendIt::convertSheet(int &rowsWithoutAddress) {
   rowsWithoutAddress = result.rowsWithoutAddress;
   // The batch's subject goes with it: a pass continued after a crash must not take an older one.
   QString errorText;
-  if (!WriteMassIniTitle(ProgramFolder(), LabeledEditEmailTitle->text(), errorText) ||
-      !SlipOptionsIni::write(ProgramFolder(), slipOptions_->options(), errorText))
+  if (!payroll_->storeSubject(LabeledEditEmailTitle->text(), slipOptions_->options(), errorText))
     message(QStringLiteral("发生系统错误：") + errorText);
   invalidRows_ = result.invalidRows;
   rowsWithoutPassword_ = result.rowsWithoutPassword;

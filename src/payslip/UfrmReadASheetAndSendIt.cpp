@@ -21,9 +21,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "AdText.h"
 #include "FooterFile.h"
 #include "LayoutBounds.h"
+#include "PayrollConversion.h"
 #include "PayslipBatch.h"
 #include "SheetConversion.h"
 #include "SlipContent.h"
@@ -75,6 +75,8 @@ TFormReadASheetAndSendIt::TFormReadASheetAndSendIt(QWidget *parent) : QDialog(pa
                             QStringLiteral("封。"));
   }
 }
+
+TFormReadASheetAndSendIt::~TFormReadASheetAndSendIt() = default;
 
 void TFormReadASheetAndSendIt::buildActions() {
   auto make = [this](QAction *&action, const char *name, const QString &text,
@@ -264,21 +266,24 @@ bool TFormReadASheetAndSendIt::PrePareSend(SpreadsheetInstance &AnSalaryExcel,
                                            int FirstDataRowNumber_, int EmailCol,
                                            const QString &SalaryFileName_) {
   setWindowTitle(QStringLiteral("正在解析工资表：") + AnSalaryExcel.activeSheetName());
-  const int lastRow = AnSalaryExcel.usedLastRow();
+  payroll_ = std::make_unique<PayrollConversion>(DataModule1->ADOConnectionAccess, ProgramFolder(),
+                                                 AnSalaryExcel);
+  payroll_->takeLayout(FirstDataRowNumber_, EmailCol, SalaryFileName_);
+  const SheetLayout &layout = payroll_->layout();
   EditFirstDataRowNumber->setText(QString::number(FirstDataRowNumber_));
   EmailColumnNumber = EmailCol;
   EditEmailCol->setText(QString::number(EmailCol));
   preparedFirstRow_ = FirstDataRowNumber_;
-  const QString summary = LayoutSummaryText(lastRow, FirstDataRowNumber_, EmailCol);
+  const QString summary = LayoutSummaryText(layout.MaxRowNumber, FirstDataRowNumber_, EmailCol);
   LabelDataCnt->setText(summary);
   summaryPanel_->setText(summary);
   AnExcel = &AnSalaryExcel;
   FirstDataRowNumber = FirstDataRowNumber_;
-  MaxRowNumber = lastRow;
+  MaxRowNumber = layout.MaxRowNumber;
   CurrentRowNumber = FirstDataRowNumber;
   SalaryFileName = SalaryFileName_;
-  LabeledEditEmailTitle->setText(ProposedMailTitle(AnSalaryExcel, SalaryFileName_));
-  slipOptions_->setOptions(SlipOptionsIni::read(ProgramFolder()),
+  LabeledEditEmailTitle->setText(layout.MailTitle);
+  slipOptions_->setOptions(SlipOptionsIni::read(payroll_->folder()),
                            SuggestMaskColumns(AnSalaryExcel, FirstDataRowNumber_, EmailCol));
 
   // The batch is emptied by the conversion itself, in the transaction that stores the new one.
@@ -289,21 +294,23 @@ bool TFormReadASheetAndSendIt::PrePareSend(SpreadsheetInstance &AnSalaryExcel,
     result = false;
   }
   EditNameCol->clear();
-  const int nameColumn = FindNameColumn(AnSalaryExcel, FirstDataRowNumber_);
-  if (nameColumn > 0) EditNameCol->setText(QString::number(nameColumn));
+  if (layout.NameColumnNumber > 0) EditNameCol->setText(QString::number(layout.NameColumnNumber));
   return result;
 }
 
 bool TFormReadASheetAndSendIt::ClearPaySlips(QString &errorText) {
-  return PayslipBatch(sharedQuery()).clear(errorText);
+  if (!payroll_) return PayslipBatch(sharedQuery()).clear(errorText);
+  return payroll_->clearBatch(errorText);
 }
 
 int TFormReadASheetAndSendIt::CountPaySlips(QString &errorText) {
-  return PayslipBatch(sharedQuery()).count(errorText);
+  if (!payroll_) return PayslipBatch(sharedQuery()).count(errorText);
+  return payroll_->batchCount(errorText);
 }
 
 int TFormReadASheetAndSendIt::nameColumn() const {
-  return EditNameCol->text().isEmpty() ? 2 : EditNameCol->text().toInt();
+  return EditNameCol->text().isEmpty() ? PayrollConversion::kDefaultNameColumn
+                                       : EditNameCol->text().toInt();
 }
 
 QStringList TFormReadASheetAndSendIt::footerLines() const {
@@ -312,16 +319,13 @@ QStringList TFormReadASheetAndSendIt::footerLines() const {
 }
 
 ConversionOptions TFormReadASheetAndSendIt::conversionOptions() const {
-  ConversionOptions o;
-  o.FirstDataRowNumber = FirstDataRowNumber;
+  ConversionOptions o = payroll_->layoutOptions(FirstDataRowNumber, 0, EmailColumnNumber);
   o.MaxRowNumber = MaxRowNumber;
-  o.EmailColumnNumber = EmailColumnNumber;
   o.emailColumnChosen = emailColumnEdited_;
-  o.NameColumnNumber = nameColumn();
+  o.NameColumnNumber = nameColumn();  // as the box reads, even when it names no column
   o.vertical = vertical_->isChecked();
   o.showEmail = CheckBoxShowEmail->isChecked();
   o.footerLines = footerLines();
-  o.adText = ReadAdText(ProgramFolder());
   o.slip = slipOptions_->options();
   return o;
 }

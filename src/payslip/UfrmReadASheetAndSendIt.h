@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
+class PayrollConversion;
 class PayslipPreview;
 class QAction;
 class QCheckBox;
@@ -30,6 +32,7 @@ class TFormReadASheetAndSendIt : public QDialog {
   // Loads the footer from tail.txt and shows today's count. The batch of an earlier conversion
   // stays in the table until this window's conversion replaces it.
   explicit TFormReadASheetAndSendIt(QWidget *parent = nullptr);
+  ~TFormReadASheetAndSendIt() override;
 
   // Completes the layout of the active worksheet and fills the boxes. True when the window may
   // be shown (the database can be opened).
@@ -119,4 +122,6 @@ class TFormReadASheetAndSendIt : public QDialog {
   int invalidRows_ = 0;             // of the last conversion
   int rowsWithoutPassword_ = 0;     // likewise
   QElapsedTimer lastPaint_;
+  // The conversion of the prepared worksheet; null until PrePareSend.
+  std::unique_ptr<PayrollConversion> payroll_;
 };

@@ -1,34 +1,32 @@
 #include "MakerSite.h"
 
-#include <QMutex>
-
 #include "data/ProgramFolder.h"
 
 namespace {
 const QString kMakerSite = QStringLiteral("https://www.korvane.cn");
 const QString kFeedbackAddress = QStringLiteral("feedback@korvane.cn");
-QMutex siteMutex;
-QString testSite;
+
+QString withoutSlash(QString site) {
+  while (site.endsWith(QLatin1Char('/'))) site.chop(1);
+  return site;
+}
 }  // namespace
 
-QString MakerSiteAddress() {
-  QMutexLocker lock(&siteMutex);
-  return testSite.isEmpty() ? kMakerSite : testSite;
-}
-
-void SetMakerSiteAddressForTesting(const QString &address) {
-  QMutexLocker lock(&siteMutex);
-  testSite = address;
-  while (testSite.endsWith(QLatin1Char('/'))) testSite.chop(1);
-}
+QString MakerSiteAddress() { return kMakerSite; }
 
 QString MakerHomePage() { return kMakerSite; }
 
-QString AdFileAddress() { return MakerSiteAddress() + QStringLiteral("/download/ad.txt"); }
-
-QString UpgradeFileAddress() {
-  return MakerSiteAddress() + QStringLiteral("/download/payslip_upgrade.txt");
+QString AdFileAddress(const QString &site) {
+  return withoutSlash(site) + QStringLiteral("/download/ad.txt");
 }
+
+QString UpgradeFileAddress(const QString &site) {
+  return withoutSlash(site) + QStringLiteral("/download/payslip_upgrade.txt");
+}
+
+QString AdFileAddress() { return AdFileAddress(kMakerSite); }
+
+QString UpgradeFileAddress() { return UpgradeFileAddress(kMakerSite); }
 
 QString MakerFeedbackAddress() { return kFeedbackAddress; }
 

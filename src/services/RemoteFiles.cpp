@@ -30,10 +30,12 @@ bool readLines(const QString &path, QStringList &lines) {
 }
 }  // namespace
 
-bool DownloadAdFile(const QString &folder) {
+bool DownloadAdFile(const QString &folder, const QString &adUrl) {
   QString ignored;
-  return DownloadUrlToFile(AdFileAddress(), folder + QStringLiteral("ad.txt"), ignored);
+  return DownloadUrlToFile(adUrl, folder + QStringLiteral("ad.txt"), ignored);
 }
+
+bool DownloadAdFile(const QString &folder) { return DownloadAdFile(folder, AdFileAddress()); }
 
 void DownloadAdFile() { DownloadAdFile(ProgramFolder()); }
 

@@ -10,6 +10,8 @@ class Clock;
 
 // Fetches ad.txt into the folder (ending with '/'). The old file stays until the new one is
 // complete and takes its place by rename, so a payslip build never reads half a file.
+bool DownloadAdFile(const QString &folder, const QString &adUrl);
+// The same from the maker's site.
 bool DownloadAdFile(const QString &folder);
 // Thread body: the same into the program folder.
 void DownloadAdFile();

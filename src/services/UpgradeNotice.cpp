@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "MakerSite.h"
 #include "RemoteFiles.h"
 #include "data/Clock.h"
 #include "data/ProgramFolder.h"
@@ -14,7 +15,11 @@ const char *const kUpgradeNotice =
     "发现新版本，系统将打开默认浏览器进行下载，请在下载完成后安装新的版本！";
 
 void CheckForUpgrade() {
-  const UpgradeCheckResult result = CheckForUpgrade(ProgramFolder(), Clock::instance());
+  RunUpgradeCheck(ProgramFolder(), Clock::instance(), UpgradeFileAddress());
+}
+
+void RunUpgradeCheck(const QString &folder, Clock &clock, const QString &descriptionUrl) {
+  const UpgradeCheckResult result = CheckForUpgrade(folder, clock, descriptionUrl);
   if (result.action == UpgradeCheckResult::Action::Announce) AnnounceUpgrade(result.url);
 }
 

@@ -2,12 +2,15 @@
 
 #include <QString>
 
+class Clock;
 class QWidget;
 
 // Thread body started when the main window is created: the upgrade check on the program
 // folder. A newer build is announced on the window thread, and the download page opens in the
 // browser after the user has closed the notice.
 void CheckForUpgrade();
+// The same on the given folder, clock and description address.
+void RunUpgradeCheck(const QString &folder, Clock &clock, const QString &descriptionUrl);
 
 // The notice and the browser, from any thread; returns once the user has closed the notice.
 void AnnounceUpgrade(const QString &url);

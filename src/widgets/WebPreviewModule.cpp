@@ -6,26 +6,23 @@
 #include <optional>
 
 #include "PreviewEngine.h"
+#include "data/ProgramFolder.h"
 
 namespace {
 struct LoadedModule {
+  QString path;
   PreviewEngine *engine = nullptr;
   QString errorText;
 };
-
-QString &testingPath() {
-  static QString path;
-  return path;
-}
 
 std::optional<LoadedModule> &cache() {
   static std::optional<LoadedModule> loaded;
   return loaded;
 }
 
-LoadedModule load() {
+LoadedModule load(const QString &path) {
   LoadedModule loaded;
-  const QString path = testingPath().isEmpty() ? WebPreviewModulePath() : testingPath();
+  loaded.path = path;
   QPluginLoader loader(path);
   QObject *instance = loader.instance();
   if (instance) loaded.engine = qobject_cast<PreviewEngine *>(instance);
@@ -39,16 +36,12 @@ LoadedModule load() {
 }  // namespace
 
 QString WebPreviewModulePath() {
-  return QCoreApplication::applicationDirPath() + QStringLiteral("/korvane-webpreview.so");
+  return ShippedFilesFolder() + QStringLiteral("korvane-webpreview.so");
 }
 
 PreviewEngine *WebPreviewEngine(QString &errorText) {
-  if (!cache()) cache() = load();
+  const QString path = WebPreviewModulePath();
+  if (!cache() || cache()->path != path) cache() = load(path);
   errorText = cache()->errorText;
   return cache()->engine;
-}
-
-void SetWebPreviewModuleForTesting(const QString &path) {
-  testingPath() = path;
-  cache().reset();
 }

@@ -76,6 +76,7 @@ class TestMainWindow : public QObject {
              (QStringList{"帮助信息", "-", "赞赏&A", "-", "问题反馈", "关于"}));
     auto *load = window.findChild<QPushButton *>("ButtonLoad");
     auto *cont = window.findChild<QPushButton *>("ButtonContinue");
+    QVERIFY(cont);
     QVERIFY(load && cont);
     QCOMPARE(load->text(), QStringLiteral("读入工资表开始新的发送&R"));
     QCOMPARE(load->toolTip(),
@@ -84,11 +85,19 @@ class TestMainWindow : public QObject {
     QVERIFY(!load->icon().isNull());
     QVERIFY(!cont->icon().isNull());
     // Commands whose windows are not there are present but disabled.
-    QVERIFY(!window.findChild<QAction *>("ActionSetSMTPServer")->isEnabled());
+    auto *actionSetSMTPServer = window.findChild<QAction *>("ActionSetSMTPServer");
+    QVERIFY(actionSetSMTPServer);
+    QVERIFY(!actionSetSMTPServer->isEnabled());
     QVERIFY(!load->isEnabled());
-    QVERIFY(window.findChild<QAction *>("ActionHelp")->isEnabled());
-    QVERIFY(window.findChild<QLabel *>("LabelTitle")->text() == "Excel工资表秒变工资条");
-    QVERIFY(window.findChild<QLabel *>("LabelSubtitle")->text() == "智能导入   一键发送");
+    auto *actionHelp = window.findChild<QAction *>("ActionHelp");
+    QVERIFY(actionHelp);
+    QVERIFY(actionHelp->isEnabled());
+    auto *labelTitle = window.findChild<QLabel *>("LabelTitle");
+    QVERIFY(labelTitle);
+    QVERIFY(labelTitle->text() == "Excel工资表秒变工资条");
+    auto *labelSubtitle = window.findChild<QLabel *>("LabelSubtitle");
+    QVERIFY(labelSubtitle);
+    QVERIFY(labelSubtitle->text() == "智能导入   一键发送");
   }
 
   void startUpOrder() {
@@ -113,7 +122,7 @@ class TestMainWindow : public QObject {
     QFile blocker(folder.file("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    SetProgramFolderForTesting(folder.file("blocker/sub"));
+    const ProgramContext unwritable(folder.file("blocker/sub"));
     RegisterWindow(AppWindow::SetSMTPServer,
                    [](QWidget *p) { return plainWindow(p, "TFormSetSMTPServer"); });
     ThreadRecorder threads;
@@ -127,7 +136,9 @@ class TestMainWindow : public QObject {
     QCOMPARE(threads.started.last(), QStringLiteral("provider-directory"));  // started anyway
 
     ui.clear();
-    window.findChild<QAction *>("ActionSetSMTPServer")->trigger();
+    auto *actionSetSMTPServer = window.findChild<QAction *>("ActionSetSMTPServer");
+    QVERIFY(actionSetSMTPServer);
+    actionSetSMTPServer->trigger();
     QCOMPARE(ui.messages(), QStringList{message});
     QVERIFY(ui.modalWindows().isEmpty());
   }
@@ -139,7 +150,9 @@ class TestMainWindow : public QObject {
     ThreadRecorder threads;
     ScriptedInteraction ui;
     TFormMain window;
-    window.findChild<QAction *>("ActionSetSMTPServer")->trigger();
+    auto *actionSetSMTPServer = window.findChild<QAction *>("ActionSetSMTPServer");
+    QVERIFY(actionSetSMTPServer);
+    actionSetSMTPServer->trigger();
     QCOMPARE(ui.modalWindows(), QStringList{"QDialog"});
     QVERIFY(QFile::exists(folder.file("payslip.mdb")));
   }
@@ -173,7 +186,9 @@ class TestMainWindow : public QObject {
     TFormMain window;
     showAndSettle(window);
     QVERIFY(Exec("insert into payslip(f2, send_status) values('已发', true)"));
-    window.findChild<QPushButton *>("ButtonContinue")->click();
+    auto *buttonContinue = window.findChild<QPushButton *>("ButtonContinue");
+    QVERIFY(buttonContinue);
+    buttonContinue->click();
     QCOMPARE(ui.messages(), QStringList{"未发现有上次未完成发送！"});
     QVERIFY(ui.modalWindows().isEmpty());
   }
@@ -192,7 +207,9 @@ class TestMainWindow : public QObject {
     showAndSettle(window);
     QVERIFY(Exec("insert into payslip(f2) values('张伟')"));
     QVERIFY(Exec("insert into payslip(f2) values('王芳')"));
-    window.findChild<QAction *>("ActionContinue")->trigger();
+    auto *actionContinue = window.findChild<QAction *>("ActionContinue");
+    QVERIFY(actionContinue);
+    actionContinue->trigger();
     QVERIFY(ui.messages().isEmpty());
     QCOMPARE(ui.modalWindows(), QStringList{"QDialog"});
     QVERIFY(height > 0);
@@ -205,6 +222,7 @@ class TestMainWindow : public QObject {
     TFormMain window;
     showAndSettle(window);
     auto *link = window.findChild<LinkLabel *>("LabelFormatRequirements");
+    QVERIFY(link);
     QCOMPARE(link->text(), QStringLiteral("工资表格式要求"));
     QTest::mouseClick(link, Qt::LeftButton);
     QCOMPARE(ui.messages(), QStringList{"1、除表头外，每一行必须包含接收人电子邮箱地址;\r"
@@ -218,6 +236,7 @@ class TestMainWindow : public QObject {
     TFormMain window;
     showAndSettle(window);
     auto *link = window.findChild<LinkLabel *>("LabelSampleWorkbook");
+    QVERIFY(link);
     QCOMPARE(link->text(), QStringLiteral("工资表样例 "));
 
     QTest::mouseClick(link, Qt::LeftButton);  // missing: the error box only
@@ -257,7 +276,9 @@ class TestMainWindow : public QObject {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     auto *load = window.findChild<QPushButton *>("ButtonLoad");
+    QVERIFY(load);
     auto *cont = window.findChild<QPushButton *>("ButtonContinue");
+    QVERIFY(cont);
     QCOMPARE(QApplication::focusWidget(), load);  // the first button has it at the start
     const auto frameColour = [](QPushButton *button) {
       const QImage image = button->grab().toImage();
@@ -286,7 +307,9 @@ class TestMainWindow : public QObject {
     ThreadRecorder threads;
     ScriptedInteraction ui;
     TFormMain window;
-    window.findChild<QAction *>("ActionHelp")->trigger();
+    auto *actionHelp = window.findChild<QAction *>("ActionHelp");
+    QVERIFY(actionHelp);
+    actionHelp->trigger();
     QCOMPARE(ui.opened().size(), 1);
     // The offline help shipped beside the program.
     QVERIFY(ui.opened().first().isLocalFile());

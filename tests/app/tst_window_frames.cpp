@@ -24,8 +24,8 @@
 #include "sending/UfrmSend.h"
 #include "support/MemorySheet.h"
 #include "support/ScriptedInteraction.h"
-#include "support/ServerPrerequisites.h"
 #include "support/TestDatabase.h"
+#include "support/TestRequirement.h"
 #include "threads/BackgroundThread.h"
 #include "widgets/PayslipPreview.h"
 
@@ -165,6 +165,7 @@ class TestWindowFrames : public QObject {
     ui.onModal = [&](QDialog *dialog) {
       Seen &seen = qobject_cast<TFormSend *>(dialog) ? send : conversion;
       auto *preview = dialog->findChild<PayslipPreview *>(QStringLiteral("WebBrowser1"));
+      if (!preview) return int(QDialog::Rejected);  // nothing seen: the test fails
       QSignalSpy loaded(preview, &PayslipPreview::loadFinished);
       if (!showFramed(*dialog)) return int(QDialog::Rejected);
       QTest::qWait(200);  // the window manager's last word on the place
@@ -264,7 +265,7 @@ class MissingDesktop : public QObject {
   explicit MissingDesktop(QString why) : reason_(std::move(why)) {}
 
  private slots:
-  void tallWindowsFitTheWorkArea() { KORVANE_REQUIRE_SERVER(reason_); }
+  void tallWindowsFitTheWorkArea() { KORVANE_REQUIRE(reason_); }
 
  private:
   QString reason_;

@@ -17,6 +17,7 @@
 #include "services/UfrmSendMeEmail.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestDatabase.h"
+#include "support/TestRequirement.h"
 #include "threads/BackgroundThread.h"
 
 namespace {
@@ -87,7 +88,8 @@ class TestWindowSystem : public QObject {
  private slots:
   void initTestCase() {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-      QSKIP("needs the xcb platform on an X server (xvfb-run)");
+      KORVANE_REQUIRE(
+          QStringLiteral("needs the xcb platform on an X server (xvfb-run, xprop, xwininfo)"));
     QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 1024));
     folder_ = std::make_unique<TestProgramFolder>();
     QVERIFY(folder_->open());

@@ -237,7 +237,7 @@ class TestDatabase : public QObject {
     QFile blocker(folder.file("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    SetProgramFolderForTesting(folder.file("blocker/sub"));
+    const ProgramContext unwritable(folder.file("blocker/sub"));
     QString error;
     QVERIFY(!OpenPayslipDatabase(error));
     QVERIFY2(error.startsWith(QStringLiteral("无法创建数据库文件 ")), qPrintable(error));
@@ -258,7 +258,6 @@ class TestDatabase : public QObject {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
-    SetProgramFolderForTesting(folder.path());
     QString error;
     // An existing file is used as it is: the first statement finds out what it holds.
     QVERIFY(OpenPayslipDatabase(error));

@@ -9,7 +9,7 @@
 #include <csignal>
 
 #include "data/Data.h"
-#include "data/ProgramFolder.h"
+#include "data/ProgramContext.h"
 #include "support/TestDatabase.h"
 
 namespace {
@@ -148,12 +148,12 @@ class TestDatabaseFile : public QObject {
 
   void cleanExitLeavesACompleteFile() {
     QTemporaryDir programFolder;
-    SetProgramFolderForTesting(programFolder.path());
-    const QString path = PayslipDatabasePath();
+    const QString path = PayslipDatabasePath(programFolder.path() + QLatin1Char('/'));
     // Another connection still open at the end (a background thread, another tool) keeps
     // SQLite from folding the log into the file by itself.
     DbConnection reader;
     {
+      const ProgramContext context(programFolder.path());
       TDataModule1 module;
       TDataModule1 *previous = DataModule1;
       DataModule1 = &module;
@@ -166,7 +166,6 @@ class TestDatabaseFile : public QObject {
       QVERIFY(Exec("insert into smtp_server(server_name) values('saved before exit')"));
       DataModule1 = previous;
     }
-    SetProgramFolderForTesting(QString());
     QTemporaryDir backup;
     QCOMPARE(scalarIn(copyAlone(path, backup), "select server_name from smtp_server").toString(),
              QStringLiteral("saved before exit"));
@@ -176,7 +175,7 @@ class TestDatabaseFile : public QObject {
 // Run as a child process by killedFirstStartLeavesACompleteFile: a first start that creates
 // payslip.mdb and is killed at once.
 static int createAndDie(const QString &folder) {
-  SetProgramFolderForTesting(folder);
+  const ProgramContext context(folder);
   TDataModule1 module;
   DataModule1 = &module;
   QString error;

@@ -17,7 +17,7 @@
 
 #include "PayrollFixtures.h"
 #include "payslip/ClearSlip.h"
-#include "support/ServerPrerequisites.h"
+#include "support/TestRequirement.h"
 
 using namespace payroll30;
 
@@ -156,7 +156,7 @@ class TestClearRender : public QObject {
     }
   }
   void render() {
-    KORVANE_REQUIRE_SERVER(Chromium::missing());
+    KORVANE_REQUIRE(Chromium::missing());
     if (!chromium_) chromium_ = std::make_unique<Chromium>();
     QFETCH(QString, name);
     QFETCH(bool, sample);

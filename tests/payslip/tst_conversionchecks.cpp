@@ -26,7 +26,8 @@ void recordSendWindows(ConversionWindowFixture &f, QList<QStringList> &batches,
     auto *window = qobject_cast<TFormSend *>(dialog);
     if (!window) return int(QDialog::Rejected);
     batches << BatchRows();
-    if (summaries) *summaries << window->findChild<QLabel *>("StatusPanel0")->text();
+    auto *panel = window->findChild<QLabel *>("StatusPanel0");
+    if (summaries) *summaries << (panel ? panel->text() : QStringLiteral("(no StatusPanel0)"));
     return int(QDialog::Accepted);
   };
 }

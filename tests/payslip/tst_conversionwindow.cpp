@@ -15,7 +15,9 @@
 #include <QWebEngineView>
 
 #include "ConversionWindowFixture.h"
+#include "data/Clock.h"
 #include "data/CodePage.h"
+#include "data/ProgramContext.h"
 #include "data/ProgramFolder.h"
 #include "payslip/AdText.h"
 #include "payslip/PayslipBuilder.h"
@@ -64,18 +66,28 @@ class TestConversionWindow : public QObject {
     TFormReadASheetAndSendIt window;
     QCOMPARE(Scalar("select count(*) from payslip").toInt(), 1);
     auto *panel1 = window.findChild<QLabel *>("StatusPanel1");
+    QVERIFY(panel1);
     QCOMPARE(panel1->text(), QStringLiteral("今日已经发送工资条邮件2封。"));
 
     QVERIFY(window.PrePareSend(*excel, 3, 4, QStringLiteral("五月工资")));
     QCOMPARE(Scalar("select count(*) from payslip").toInt(), 1);
     QCOMPARE(window.windowTitle(), QStringLiteral("正在解析工资表：一车间"));
-    QCOMPARE(window.findChild<QLineEdit *>("EditFirstDataRowNumber")->text(), QStringLiteral("3"));
+    auto *editFirstDataRowNumber = window.findChild<QLineEdit *>("EditFirstDataRowNumber");
+    QVERIFY(editFirstDataRowNumber);
+    QCOMPARE(editFirstDataRowNumber->text(), QStringLiteral("3"));
     const QString summary = QStringLiteral("共包含4行数据。电子邮件地址位于第4列。");
-    QCOMPARE(window.findChild<QLabel *>("LabelDataCnt")->text(), summary);
-    QCOMPARE(window.findChild<QLabel *>("StatusPanel0")->text(), summary);
-    QCOMPARE(window.findChild<QLineEdit *>("EditNameCol")->text(), QStringLiteral("2"));
-    QCOMPARE(window.findChild<QLineEdit *>("LabeledEditEmailTitle")->text(),
-             QStringLiteral("2021年5月工资表"));
+    auto *labelDataCnt = window.findChild<QLabel *>("LabelDataCnt");
+    QVERIFY(labelDataCnt);
+    QCOMPARE(labelDataCnt->text(), summary);
+    auto *statusPanel0 = window.findChild<QLabel *>("StatusPanel0");
+    QVERIFY(statusPanel0);
+    QCOMPARE(statusPanel0->text(), summary);
+    auto *editNameCol = window.findChild<QLineEdit *>("EditNameCol");
+    QVERIFY(editNameCol);
+    QCOMPARE(editNameCol->text(), QStringLiteral("2"));
+    auto *labeledEditEmailTitle = window.findChild<QLineEdit *>("LabeledEditEmailTitle");
+    QVERIFY(labeledEditEmailTitle);
+    QCOMPARE(labeledEditEmailTitle->text(), QStringLiteral("2021年5月工资表"));
     QCOMPARE(window.MaxRowNumber, 6);
     QCOMPARE(window.EmailColumnNumber, 4);
     QCOMPARE(window.CurrentRowNumber, 3);
@@ -212,7 +224,9 @@ class TestConversionWindow : public QObject {
   // Without its web engine (the module missing, or the engine refusing to start) the window
   // opens all the same: the payslip as text, with a line saying why.
   void previewFallsBackToText() {
-    SetWebPreviewModuleForTesting(QStringLiteral("/nonexistent/korvane-webpreview.so"));
+    // Shipped files without the module.
+    const ProgramContext context(ProgramFolder(), Clock::instance(),
+                                 QStringLiteral("/nonexistent"));
     {
       ConversionWindowFixture f(SmallPayroll());
       QVERIFY(f.prepared);
@@ -223,11 +237,13 @@ class TestConversionWindow : public QObject {
       QVERIFY(!preview->webView());
       QVERIFY(!preview->fallbackReason().isEmpty());
       auto *reason = preview->findChild<QLabel *>(QStringLiteral("PreviewFallbackReason"));
+      QVERIFY(reason);
       QVERIFY(reason->isVisible());
       QVERIFY2(
           reason->text().startsWith(QStringLiteral("网页预览无法启动，下面只显示工资条的文字（")),
           qPrintable(reason->text()));
       auto *text = preview->findChild<QPlainTextEdit *>(QStringLiteral("PreviewPlainText"));
+      QVERIFY(text);
       QVERIFY(text->isVisible());
       QVERIFY(text->toPlainText().contains(QStringLiteral("张三")));
       f.action("ActionDown")->trigger();
@@ -235,7 +251,6 @@ class TestConversionWindow : public QObject {
       QCOMPARE(preview->document(),
                BuildHorizontalSlip(*f.excel, 3, 4, {}, 4, false, ReadAdText(ProgramFolder())));
     }
-    SetWebPreviewModuleForTesting(QString());
   }
 
   // Alt+S presses "群发工资条邮件&S" (a shortcut of its own beside the mnemonic made the key
@@ -348,6 +363,7 @@ class TestConversionWindow : public QObject {
     {
       TFormReadASheetAndSendIt window;
       auto *memo = window.findChild<QPlainTextEdit *>("Memo1");
+      QVERIFY(memo);
       QCOMPARE(memo->toPlainText(), QStringLiteral("人事部\n联系电话：8888"));
       memo->setPlainText(QStringLiteral("财务部\n\n<b>谢谢</b>"));
       window.close();  // unshown
@@ -368,7 +384,9 @@ class TestConversionWindow : public QObject {
     tail.close();
 
     TFormReadASheetAndSendIt next;
-    QCOMPARE(next.findChild<QPlainTextEdit *>("Memo1")->toPlainText(), QStringLiteral("行政部"));
+    auto *memo1 = next.findChild<QPlainTextEdit *>("Memo1");
+    QVERIFY(memo1);
+    QCOMPARE(memo1->toPlainText(), QStringLiteral("行政部"));
   }
 
   void nameColumnNotFoundLeavesTheBoxEmpty() {
@@ -385,7 +403,7 @@ class TestConversionWindow : public QObject {
     QFile blocker(folder.file("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    SetProgramFolderForTesting(folder.file("blocker/sub"));
+    const ProgramContext unwritable(folder.file("blocker/sub"));
     ScriptedInteraction ui;
     auto excel = SmallPayroll().workbook();
     // Creation no longer touches the batch, so only the preparation finds the database out.

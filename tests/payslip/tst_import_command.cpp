@@ -75,6 +75,7 @@ void tickAndConfirm(QDialog *dialog, const QStringList &names) {
   dialog->show();
   if (!QTest::qWaitForWindowExposed(dialog)) qWarning("choice dialog not exposed");
   auto *grid = dialog->findChild<QTableView *>(QStringLiteral("DBGridEh1"));
+  QVERIFY(grid);
   QAbstractItemModel *model = grid->model();
   const int nameColumn = column(grid, QStringLiteral("工作表名称"));
   const int tickColumn = column(grid, QStringLiteral("选择"));
@@ -116,6 +117,7 @@ struct ImportRun {
       } else if (qobject_cast<TFormChoiseSheets *>(dialog)) {
         dialogRows = choiceRows();
         auto *grid = dialog->findChild<QTableView *>(QStringLiteral("DBGridEh1"));
+        if (!grid) return int(QDialog::Rejected);  // dialogTitles stays empty: the test fails
         dialogTitles = visibleTitles(grid);
         const int nameColumn = column(grid, QStringLiteral("工作表名称"));
         const int tickColumn = column(grid, QStringLiteral("选择"));
@@ -266,7 +268,7 @@ class TestImportCommand : public QObject {
     QFile blocker(folder.file("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    SetProgramFolderForTesting(folder.file("blocker/sub"));
+    const ProgramContext unwritable(folder.file("blocker/sub"));
     ScriptedInteraction ui;
     MainWindowStandIn mainWindow;
     ActionLoadSalaryExcelFile(&mainWindow);

@@ -12,22 +12,17 @@
 
 #include "app/AppWindows.h"
 #include "app/UfrmMain.h"
-#include "data/Clock.h"
 #include "payslip/UfrmReadASheetAndSendIt.h"
 #include "sending/UfrmSend.h"
+#include "support/FakeClock.h"
 #include "support/ScriptedInteraction.h"
 #include "support/SmtpTestServer.h"
+#include "support/TestAccount.h"
 #include "support/TestDatabase.h"
 #include "support/TestPaths.h"
 #include "threads/BackgroundThread.h"
 
 namespace {
-// Pacing without waiting.
-class InstantClock : public Clock {
- public:
-  void sleepMs(int) override {}
-};
-
 struct Recipient {
   QString name;
   QString address;
@@ -75,14 +70,15 @@ class TestImportEndToEnd : public QObject {
     QVERIFY(folder.open());
     SmtpTestServer smtp;
     QVERIFY(smtp.start());
-    QVERIFY(Exec(QStringLiteral("insert into smtp_server(server_name,host,username,pwd,port,login,"
-                                "emailaddress) values('本地','127.0.0.1','hr@example.com','',%1,0,"
-                                "'hr@example.com')")
-                     .arg(smtp.port())));
-    const int serverId = Scalar("select max(server_id) from smtp_server").toInt();
+    TestAccount account;
+    account.port = smtp.port();
+    account.password.clear();
+    account.emailType = -1;
+    const int serverId = AddTestAccount(account);
+    QVERIFY(serverId > 0);
 
-    InstantClock clock;
-    Clock::setInstance(&clock);
+    FakeClock clock;  // pacing without waiting
+    const ProgramContext context(folder.path(), clock);
     SetBackgroundStarter([](const char *, std::function<void()>) {});
     ClearRegisteredWindows();
     RegisterStandardWindows();
@@ -117,10 +113,10 @@ class TestImportEndToEnd : public QObject {
     mainWindow.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
     auto *load = mainWindow.findChild<QPushButton *>(QStringLiteral("ButtonLoad"));
+    QVERIFY(load);
     QVERIFY(load->isEnabled());
     load->click();
 
-    Clock::setInstance(nullptr);
     SetBackgroundStarter(nullptr);
     QCOMPARE(ui.modalWindows().mid(0, 2), (QStringList{"TFormReadASheetAndSendIt", "TFormSend"}));
     QCOMPARE(converted.size(), 10);  // the sample's employees with an address

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "ExampleSlips.h"
-#include "data/ProgramFolder.h"
 #include "data/Scramble.h"
 #include "payslip/AdText.h"
 #include "payslip/PayslipBuilder.h"
@@ -280,15 +279,13 @@ class TestPayslipBuilder : public QObject {
   // changes none of its payslips.
   void adTextComesFromTheCaller() {
     QTemporaryDir dir;
-    SetProgramFolderForTesting(dir.path());
     QVERIFY(writeFile(dir.path() + QStringLiteral("/ad.txt"),
                       ScrambleText(QStringLiteral("<i>旧</i>")).toLatin1()));
-    const QString ad = ReadAdText(ProgramFolder());
+    const QString ad = ReadAdText(dir.path() + QLatin1Char('/'));
     QVERIFY(writeFile(dir.path() + QStringLiteral("/ad.txt"),
                       ScrambleText(QStringLiteral("<i>新</i>")).toLatin1()));
     const auto workbook = examplePayroll();
     const QString document = BuildHorizontalSlip(*workbook, 3, 3, {}, 4, false, ad);
-    SetProgramFolderForTesting(QString());
     QCOMPARE(ad, QStringLiteral("<i>旧</i>"));
     QVERIFY(document.endsWith(QStringLiteral("<hr/><i>旧</i>") + kEnd));
   }

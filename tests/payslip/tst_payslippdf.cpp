@@ -13,7 +13,7 @@
 #include "PdfTools.h"
 #include "payslip/PayslipPdf.h"
 #include "payslip/SlipDocument.h"
-#include "support/ServerPrerequisites.h"
+#include "support/TestRequirement.h"
 
 using namespace payroll30;
 
@@ -70,7 +70,7 @@ class TestPayslipPdf : public QObject {
   // Every text of the payslip is in the PDF in a CJK font that travels with it, and the
   // orientation shows: the headers side by side, or one under the other.
   void layout() {
-    KORVANE_REQUIRE_SERVER(MissingPdfTools());
+    KORVANE_REQUIRE(MissingPdfTools());
     QFETCH(bool, sample);
     QFETCH(bool, clear);
     QFETCH(bool, vertical);
@@ -111,7 +111,7 @@ class TestPayslipPdf : public QObject {
 
   // The 30 columns do not fit A4: the page grows as wide as the table, nothing is cut off.
   void wideTableGetsAWidePage() {
-    KORVANE_REQUIRE_SERVER(MissingPdfTools());
+    KORVANE_REQUIRE(MissingPdfTools());
     for (bool clear : {false, true}) {
       QByteArray pdf;
       QString errorText;
@@ -132,7 +132,7 @@ class TestPayslipPdf : public QObject {
 
   // AES-256 (revision 6): the right password opens it, none and a wrong one do not.
   void encrypted() {
-    KORVANE_REQUIRE_SERVER(MissingPdfTools());
+    KORVANE_REQUIRE(MissingPdfTools());
     QByteArray pdf, encrypted;
     QString errorText;
     QVERIFY(RenderPayslipPdf(document(false, true, true), pdf, errorText));
@@ -175,7 +175,7 @@ class TestPayslipPdf : public QObject {
 
   // A send pass makes its PDFs away from the window's thread, several at once.
   void rendersOnWorkerThreads() {
-    KORVANE_REQUIRE_SERVER(MissingPdfTools());
+    KORVANE_REQUIRE(MissingPdfTools());
     const QString html = document(true, true, false);
     QByteArray pdfs[2];
     bool ok[2] = {false, false};

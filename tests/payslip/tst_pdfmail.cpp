@@ -18,8 +18,8 @@
 #include "sending/MimeMessage.h"
 #include "sending/SmtpClient.h"
 #include "support/MimeParts.h"
-#include "support/ServerPrerequisites.h"
 #include "support/SmtpTestServer.h"
+#include "support/TestRequirement.h"
 
 using namespace payroll30;
 
@@ -90,7 +90,7 @@ class TestPdfMail : public QObject {
     QTest::newRow("vertical") << true;
   }
   void pdfAttachment() {
-    KORVANE_REQUIRE_SERVER(MissingPdfTools());
+    KORVANE_REQUIRE(MissingPdfTools());
     QFETCH(bool, vertical);
     const PdfPasswordRule rule{kIdColumn, 6, {}};
     QString password, problem;

@@ -18,8 +18,8 @@
 #include "sending/MassIni.h"
 #include "support/CliRun.h"
 #include "support/MimeParts.h"
-#include "support/ServerPrerequisites.h"
 #include "support/SmtpTestServer.h"
+#include "support/TestRequirement.h"
 
 using namespace payroll30;
 
@@ -212,7 +212,7 @@ class TestSlipOptionsCli : public QObject {
 
   // The PDF batch of payroll30 sent by korvane-cli send to the aiosmtpd fixture.
   void pdfMailsThroughSend() {
-    KORVANE_REQUIRE_SERVER(MissingPdfTools());
+    KORVANE_REQUIRE(MissingPdfTools());
     SmtpTestServer server;
     QVERIFY(server.start());
     Folder folder;
@@ -306,7 +306,7 @@ class TestSlipOptionsCli : public QObject {
 
   // One fixed password for everybody, typed on stdin: it opens the PDF and is stored nowhere.
   void fixedPasswordIsNeverStored() {
-    KORVANE_REQUIRE_SERVER(MissingPdfTools());
+    KORVANE_REQUIRE(MissingPdfTools());
     Folder folder;
     const QByteArray secret = "Fix3d-pw";
     const CliRun run =

@@ -12,6 +12,7 @@
 #include "payslip/PayslipBuilder.h"
 #include "support/MemorySheet.h"
 #include "support/TestPaths.h"
+#include "support/TestRequirement.h"
 #include "workbook/SheetLayout.h"
 #include "workbook/WorkbookAccess.h"
 
@@ -48,6 +49,8 @@ class TestSlipRender : public QObject {
 
  private slots:
   void initTestCase() {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+      KORVANE_REQUIRE(QStringLiteral("needs the xcb platform on an X server (xvfb-run)"));
     QString message;
     QVERIFY2(
         OpenWorkbook(SourceDir() + QStringLiteral("/resources/工资表样例.xls"), excel_, message),

@@ -5,25 +5,13 @@
 #include <QStringList>
 #include <functional>
 
-#include "data/Clock.h"
 #include "sending/MailTransport.h"
+#include "support/FakeClock.h"
 
-// Simulated time: every wait moves the clock on by its length, draws are the test's (0 once
-// they run out). A hook may act when the time passes a mark (a stop request).
-class SimulatedClock : public Clock {
+// Simulated time from 30 November 2026, 9:00: every wait moves the clock on by its length.
+class SimulatedClock : public FakeClock {
  public:
-  QDateTime time = QDateTime(QDate(2026, 11, 30), QTime(9, 0));
-  QList<int> draws;
-  std::function<void(const QDateTime &)> onTime;
-  QDateTime now() const override { return time; }
-  void sleepMs(int milliseconds) override {
-    time = time.addMSecs(milliseconds);
-    if (onTime) onTime(time);
-  }
-  int randomBelow(int bound) override {
-    const int draw = draws.isEmpty() ? 0 : draws.takeFirst();
-    return qBound(0, draw, qMax(0, bound - 1));
-  }
+  SimulatedClock() : FakeClock(QDateTime(QDate(2026, 11, 30), QTime(9, 0))) {}
 };
 
 // Answers each mail as the test scripted it for the account (by its name): the next reply of

@@ -5,6 +5,7 @@
 #include "data/Data.h"
 #include "data/SqlText.h"
 #include "sending/SendEngine.h"
+#include "support/TestAccount.h"
 #include "support/TestDatabase.h"
 
 void RecordingClock::sleepMs(int milliseconds) {
@@ -75,12 +76,14 @@ QList<int> SendFixture::addPayslips(const QStringList &addresses, bool sent) {
 
 int SendFixture::addAccount(const QString &name, const QString &host, int port, const QString &from,
                             bool login) {
-  Exec(QStringLiteral("insert into smtp_server(server_name,host,username,pwd,port,login,"
-                      "emailaddress,email_type) values(%1,%2,%3,'secret',%4,%5,%6,1)")
-           .arg(QuotedSqlText(name), QuotedSqlText(host), QuotedSqlText(from))
-           .arg(port)
-           .arg(login ? QStringLiteral("true") : QStringLiteral("false"), QuotedSqlText(from)));
-  return Scalar(QStringLiteral("select max(server_id) from smtp_server")).toInt();
+  TestAccount account;
+  account.name = name;
+  account.host = host;
+  account.port = port;
+  account.user = from;
+  account.address = from;
+  account.login = login;
+  return AddTestAccount(account);
 }
 
 namespace {

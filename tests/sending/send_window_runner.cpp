@@ -10,7 +10,7 @@
 
 #include "app/Application.h"
 #include "data/Data.h"
-#include "data/ProgramFolder.h"
+#include "data/ProgramContext.h"
 #include "sending/UfrmSend.h"
 #include "support/ScriptedInteraction.h"
 
@@ -21,7 +21,7 @@ int main(int argc, char **argv) {
     std::fputs("usage: send_window_runner FOLDER [SUBJECT]\n", stderr);
     return 2;
   }
-  SetProgramFolderForTesting(QString::fromLocal8Bit(argv[1]));
+  const ProgramContext context(QString::fromLocal8Bit(argv[1]));
   TDataModule1 module;
   DataModule1 = &module;
   QString error;

@@ -3,21 +3,12 @@
 #include <QSet>
 #include <QTest>
 
-#include "data/Clock.h"
 #include "sending/DeliveryReasons.h"
 #include "sending/DeliveryStatus.h"
 #include "sending/PayslipMessageId.h"
+#include "support/FakeClock.h"
 
-namespace {
-// A clock with a fixed time and scripted draws.
-class FixedClock : public Clock {
- public:
-  QDateTime now() const override { return time; }
-  int randomBelow(int bound) override { return draws.isEmpty() ? bound - 1 : draws.takeFirst(); }
-  QDateTime time = QDateTime::fromMSecsSinceEpoch(1715302800123);
-  QList<int> draws;
-};
-}  // namespace
+namespace {}  // namespace
 
 class TestDeliveryReasons : public QObject {
   Q_OBJECT
@@ -180,7 +171,7 @@ void TestDeliveryReasons::noticeOutweighs() {
 }
 
 void TestDeliveryReasons::messageIdShape() {
-  FixedClock clock;
+  FakeClock clock(QDateTime::fromMSecsSinceEpoch(1715302800123));
   clock.draws = {1, 2};
   const QByteArray id = NewPayslipMessageId(QStringLiteral("HR@Example-Corp.CN"), 17, clock);
   // The time and the draws (1 << 25 | 2) in base 36.

@@ -1,30 +1,24 @@
 #include <QTest>
 #include <limits>
 
-#include "data/Clock.h"
 #include "sending/MailOperations.h"
+#include "support/FakeClock.h"
+#include "support/TestAccount.h"
 #include "support/TestDatabase.h"
 
 namespace {
-// Draws what the test says, and records the bounds it was asked for.
-class ChosenDraws : public Clock {
- public:
-  QList<int> draws;
-  QList<int> bounds;
-  int randomBelow(int bound) override {
-    bounds << bound;
-    return draws.isEmpty() ? 0 : draws.takeFirst();
-  }
-};
-
 void addAccount(int id, const QString &name, const QString &host, int port, bool login) {
-  QVERIFY(Exec(QStringLiteral("insert into smtp_server(server_id,server_name,host,username,pwd,"
-                              "port,login,emailaddress,email_type) values(%1,'%2','%3','u%1',"
-                              "'p''%1',%4,%5,'hr%1@example.com',0)")
-                   .arg(id)
-                   .arg(name, host)
-                   .arg(port)
-                   .arg(login ? QStringLiteral("true") : QStringLiteral("false"))));
+  TestAccount account;
+  account.id = id;
+  account.name = name;
+  account.host = host;
+  account.port = port;
+  account.user = QStringLiteral("u%1").arg(id);
+  account.password = QStringLiteral("p'%1").arg(id);
+  account.login = login;
+  account.address = QStringLiteral("hr%1@example.com").arg(id);
+  account.emailType = 0;
+  QVERIFY(AddTestAccount(account) == id);
 }
 
 SmtpAccount untouchedAccount() {
@@ -111,9 +105,9 @@ void TestMailOperations::randomModeDrawsEachTime() {
   addAccount(9, QStringLiteral("nine"), QStringLiteral("h9"), 25, true);
   addAccount(3, QStringLiteral("three"), QStringLiteral("h3"), 25, true);
   addAccount(7, QStringLiteral("seven"), QStringLiteral("h7"), 25, true);
-  ChosenDraws clock;
+  FakeClock clock;
   clock.draws = {1, 1, 2, 0};
-  Clock::setInstance(&clock);
+  const ProgramContext context(folder.path(), clock);
   QStringList used;
   for (int i = 0; i < 4; ++i) {
     SmtpAccount account;
@@ -122,7 +116,6 @@ void TestMailOperations::randomModeDrawsEachTime() {
     QVERIFY(GetSMTPServerInfo(12345, true, account, error));
     used << account.serverName;
   }
-  Clock::setInstance(nullptr);
   // The draw indexes the accounts in server_id order; the same one may serve twice in a row.
   QCOMPARE(used, (QStringList{"seven", "seven", "nine", "three"}));
   QCOMPARE(clock.bounds, (QList<int>{3, 3, 3, 3}));

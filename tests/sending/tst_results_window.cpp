@@ -19,25 +19,19 @@
 #include "SendFixture.h"
 #include "app/AppWindows.h"
 #include "app/Application.h"
-#include "data/Clock.h"
 #include "data/Data.h"
+#include "data/ProgramContext.h"
 #include "sending/DeliveryStore.h"
 #include "sending/SendListModel.h"
 #include "sending/UfrmArchive.h"
 #include "sending/UfrmSend.h"
+#include "support/FakeClock.h"
 #include "support/ScriptedInteraction.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestDatabase.h"
 #include "support/TestPaths.h"
 
 namespace {
-// Installed for its lifetime.
-struct FixedClock : Clock {
-  QDateTime at;
-  explicit FixedClock(const QDateTime &time) : at(time) { Clock::setInstance(this); }
-  ~FixedClock() override { Clock::setInstance(nullptr); }
-  QDateTime now() const override { return at; }
-};
 
 template <typename T>
 T *child(QWidget *window, const char *name) {
@@ -254,7 +248,8 @@ void TestResultsWindow::archiveByMonthAndName() {
 
 void TestResultsWindow::purgeOnlyWhenConfirmed() {
   ResultsFixture::addBatch(true);
-  const FixedClock clock(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
+  FakeClock clock(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
+  const ProgramContext context(folder_->path(), clock);
   Shown<TFormArchive> w;
   QCOMPARE(w.get<QSpinBox>("EditKeepYears")->value(), 2);
   ui_->confirmAnswers = {false};

@@ -5,11 +5,11 @@
 #include <QTest>
 #include <QTimeZone>
 
-#include "data/Clock.h"
 #include "network/SmtpSecurity.h"
 #include "sending/MailOperations.h"
 #include "sending/MimeMessage.h"
 #include "sending/SmtpClient.h"
+#include "support/FakeClock.h"
 #include "support/SmtpTestServer.h"
 
 using Tls = SmtpTestServer::Tls;
@@ -139,11 +139,7 @@ void TestSendEmail::deliversThePayslip() {
 
 // The Date field is the time of the clock the caller gave, not the system's.
 void TestSendEmail::dateIsTheCallersClock() {
-  struct FixedClock : Clock {
-    QDateTime now() const override {
-      return QDateTime(QDate(2021, 3, 5), QTime(9, 30), QTimeZone(8 * 3600));
-    }
-  } clock;
+  FakeClock clock(QDateTime(QDate(2021, 3, 5), QTime(9, 30), QTimeZone(8 * 3600)));
   SmtpTestServer server;
   QVERIFY(server.start());
   SmtpClient client(clock);

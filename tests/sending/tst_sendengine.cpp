@@ -12,6 +12,7 @@
 #include "support/ReadOnlyFile.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestDatabase.h"
+#include "support/TestRequirement.h"
 
 using namespace SendFixture;
 
@@ -457,7 +458,7 @@ void TestSendEngine::refusedWhenTheDatabaseCannotBeWritten() {
   const int account = addAccount(QStringLiteral("a"), server.host(), server.port());
   addPayslips({"a@example.com", "b@example.com"});
   ReadOnlyFile readOnly(folder.file(file));
-  if (!readOnly.ok()) KORVANE_SKIP_UNLESS_CI(readOnly.error());
+  if (!readOnly.ok()) KORVANE_REQUIRE(readOnly.error());
   Pass pass;
   QVERIFY(pass.open());
   QCOMPARE(pass.run(fixedAccount(account)), SendEngine::Start::Refused);

@@ -11,6 +11,7 @@
 #include "support/CliRun.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestDatabase.h"
+#include "support/TestRequirement.h"
 
 using namespace SendFixture;
 
@@ -71,11 +72,11 @@ class TestSendFullDisk : public QObject {
 };
 
 void TestSendFullDisk::batchOnAFullDisk() {
-  if (geteuid() != 0) QSKIP("mounting a small tmpfs for payslip.mdb needs root");
+  KORVANE_REQUIRE(MissingRoot(QStringLiteral("mounting a small tmpfs for payslip.mdb")));
   constexpr int kMails = 20;
   TestProgramFolder folder;
   SmallFileSystem disk(folder.path(), QStringLiteral("1m"));
-  if (!disk.mounted) QSKIP(qPrintable("cannot mount a tmpfs: " + disk.error));
+  if (!disk.mounted) KORVANE_REQUIRE("cannot mount a tmpfs: " + disk.error);
   QVERIFY(folder.open());
 
   SmtpTestServer server;
@@ -133,10 +134,10 @@ void TestSendFullDisk::batchOnAFullDisk() {
 // changes, and the count says what happened. (A disk without room for the pass's lock file
 // refuses the pass itself: refusedOnADiskWithoutRoom.)
 void TestSendFullDisk::refusedMailsOnAFullDisk() {
-  if (geteuid() != 0) QSKIP("mounting a small tmpfs for payslip.mdb needs root");
+  KORVANE_REQUIRE(MissingRoot(QStringLiteral("mounting a small tmpfs for payslip.mdb")));
   TestProgramFolder folder;
   SmallFileSystem disk(folder.path(), QStringLiteral("1m"));
-  if (!disk.mounted) QSKIP(qPrintable("cannot mount a tmpfs: " + disk.error));
+  if (!disk.mounted) KORVANE_REQUIRE("cannot mount a tmpfs: " + disk.error);
   QVERIFY(folder.open());
   SmtpTestServer server;
   SmtpTestServer::Options refusing;
@@ -162,10 +163,10 @@ void TestSendFullDisk::refusedMailsOnAFullDisk() {
 
 // Not even the lock file fits: the pass does not start, and nothing is sent or changed.
 void TestSendFullDisk::refusedOnADiskWithoutRoom() {
-  if (geteuid() != 0) QSKIP("mounting a small tmpfs for payslip.mdb needs root");
+  KORVANE_REQUIRE(MissingRoot(QStringLiteral("mounting a small tmpfs for payslip.mdb")));
   TestProgramFolder folder;
   SmallFileSystem disk(folder.path(), QStringLiteral("1m"));
-  if (!disk.mounted) QSKIP(qPrintable("cannot mount a tmpfs: " + disk.error));
+  if (!disk.mounted) KORVANE_REQUIRE("cannot mount a tmpfs: " + disk.error);
   QVERIFY(folder.open());
   SmtpTestServer server;
   QVERIFY(server.start());

@@ -22,6 +22,7 @@
 #include "support/SmtpTestServer.h"
 #include "support/TestDatabase.h"
 #include "support/TestPaths.h"
+#include "support/TestRequirement.h"
 
 using namespace SendFixture;
 
@@ -171,7 +172,7 @@ void TestSendOnce::cliRefusesADatabaseItCannotWrite() {
   // new rows, as it does while a program runs.
   QVERIFY(QFileInfo(folder_->file("payslip.mdb-wal")).size() > 0);
   ReadOnlyFile readOnly(folder_->file(file));
-  if (!readOnly.ok()) KORVANE_SKIP_UNLESS_CI(readOnly.error());
+  if (!readOnly.ok()) KORVANE_REQUIRE(readOnly.error());
   for (int run = 1; run <= 3; ++run) {
     const CliRun refused = RunCli(sendArgs(*folder_, account));
     QCOMPARE(refused.status, 2);
@@ -189,7 +190,7 @@ void TestSendOnce::windowRefusesADatabaseItCannotWrite() {
   addAccount("公司", server.host(), server.port());
   addPayslips(kThree);
   ReadOnlyFile readOnly(folder_->file("payslip.mdb-shm"));
-  if (!readOnly.ok()) KORVANE_SKIP_UNLESS_CI(readOnly.error());
+  if (!readOnly.ok()) KORVANE_REQUIRE(readOnly.error());
   Window w;
   w.clickSend();
   QVERIFY(w.waitForIdle());

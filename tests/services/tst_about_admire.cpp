@@ -48,12 +48,21 @@ class TestAboutAdmire : public QObject {
     TAboutBox box;
     QCOMPARE(box.windowTitle(), QStringLiteral("About"));
     QCOMPARE(box.size(), QSize(325, 213));
-    QCOMPARE(box.findChild<QLabel *>("Version")->text(),
+    auto *version = box.findChild<QLabel *>("Version");
+    QVERIFY(version);
+    QCOMPARE(version->text(),
              QStringLiteral("Version") + FileVersionText() + QStringLiteral("(12)"));
-    QCOMPARE(box.findChild<QLabel *>("ProductName")->text(), QStringLiteral("Korvane"));
-    QCOMPARE(box.findChild<QLabel *>("Comments")->text(), QStringLiteral("All Rights Reserved."));
-    QVERIFY(!box.findChild<QLabel *>("ProgramIcon")->pixmap().isNull());
+    auto *productName = box.findChild<QLabel *>("ProductName");
+    QVERIFY(productName);
+    QCOMPARE(productName->text(), QStringLiteral("Korvane"));
+    auto *comments = box.findChild<QLabel *>("Comments");
+    QVERIFY(comments);
+    QCOMPARE(comments->text(), QStringLiteral("All Rights Reserved."));
+    auto *programIcon = box.findChild<QLabel *>("ProgramIcon");
+    QVERIFY(programIcon);
+    QVERIFY(!programIcon->pixmap().isNull());
     auto *ok = box.findChild<QPushButton *>("OKButton");
+    QVERIFY(ok);
     QCOMPARE(ok->text(), QStringLiteral("OK"));
     QVERIFY(ok->isDefault());
     box.show();
@@ -70,11 +79,13 @@ class TestAboutAdmire : public QObject {
     QCOMPARE(window.size(), QSize(635, 663));
     QVERIFY(!window.picture().isNull());
     QCOMPARE(window.picture().size(), QSize(620, 620));
-    QCOMPARE(window.findChild<QLabel *>("StatusPanel")->text(),
-             QStringLiteral("微信扫码即可赞赏，谢谢！"));
+    auto *statusPanel = window.findChild<QLabel *>("StatusPanel");
+    QVERIFY(statusPanel);
+    QCOMPARE(statusPanel->text(), QStringLiteral("微信扫码即可赞赏，谢谢！"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QWidget *image = window.findChild<QWidget *>("Image1");
+    QVERIFY(image);
     const QImage shot = image->grab().toImage();
     QVERIFY(shot.width() > 500 && shot.height() > 500);
     // Dark modules of the code are painted across the middle, white margins at the sides.
@@ -96,6 +107,7 @@ class TestAboutAdmire : public QObject {
       TFormMain window;
       for (const char *name : {"ActionAdmire", "ActionSendMe", "ActionAbout"}) {
         auto *action = window.findChild<QAction *>(QLatin1String(name));
+        QVERIFY(action);
         QVERIFY(action->isEnabled());
         action->trigger();
       }

@@ -59,13 +59,13 @@ class TestFeedback : public QObject {
 
  private slots:
   void init() {
-    Clock::setInstance(&draws_);
+    context_ = std::make_unique<ProgramContext>(ProgramFolder(), draws_);
     // The server settings open through the registry, as in the program.
     RegisterStandardWindows();
   }
   void cleanup() {
     ClearRegisteredWindows();
-    Clock::setInstance(nullptr);
+    context_.reset();
   }
 
   void windowTexts() {
@@ -159,7 +159,7 @@ class TestFeedback : public QObject {
     QFile blocker(folder.file(QStringLiteral("blocker")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    SetProgramFolderForTesting(folder.file(QStringLiteral("blocker/sub")));
+    const ProgramContext unwritable(folder.file(QStringLiteral("blocker/sub")));
     ScriptedInteraction ui;
     Window w;
     QTest::mouseClick(w.submit, Qt::LeftButton);
@@ -244,6 +244,7 @@ class TestFeedback : public QObject {
 
  private:
   ChosenDraws draws_;
+  std::unique_ptr<ProgramContext> context_;
 };
 
 int main(int argc, char *argv[]) {

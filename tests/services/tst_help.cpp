@@ -124,13 +124,16 @@ class TestHelp : public QObject {
     SetBackgroundStarter([](const char *, std::function<void()>) {});
     ScriptedInteraction ui;
     TFormMain window;
-    window.findChild<QAction *>("ActionHelp")->trigger();
+    auto *actionHelp = window.findChild<QAction *>("ActionHelp");
+    QVERIFY(actionHelp);
+    actionHelp->trigger();
     QCOMPARE(ui.opened(), QList<QUrl>{HelpPageUrl()});
     QCOMPARE(HelpPageUrl(),
              QUrl::fromLocalFile(ShippedFilesFolder() + QStringLiteral("help/index.html")));
 
     ui.clear();
     auto *link = window.findChild<LinkLabel *>("LabelFormatRequirements");
+    QVERIFY(link);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(link, Qt::LeftButton);
@@ -143,7 +146,7 @@ class TestHelp : public QObject {
     // No browser on this desktop: the message names the page's file.
     ui.clear();
     ui.externalOpenSucceeds = false;
-    window.findChild<QAction *>("ActionHelp")->trigger();
+    actionHelp->trigger();
     QCOMPARE(ui.messages(),
              QStringList{QStringLiteral("系统中没有可以打开此文件的程序，请手动打开：") +
                          HelpPageUrl().toLocalFile()});

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/TestRequirement.h"
+
 namespace {
 struct Run {
   int exitCode = -1;
@@ -66,10 +68,10 @@ class TestPackage : public QObject {
 
  private slots:
   void initTestCase() {
-    if (QStandardPaths::findExecutable(QStringLiteral("dpkg-deb")).isEmpty())
-      QSKIP("dpkg-deb is not installed: no Debian package can be checked");
+    KORVANE_REQUIRE(MissingProgram(QStringLiteral("dpkg-deb"),
+                                   QStringLiteral("no Debian package can be checked")));
     if (!QFile::exists(QStringLiteral(KORVANE_CPACK_COMMAND)))
-      QSKIP("cpack is not installed: no package can be built");
+      KORVANE_REQUIRE(QStringLiteral("cpack is not installed: no package can be built"));
     QVERIFY(scratch_.isValid());
     QVERIFY(makeTraversable(scratch_.path()));
 
@@ -128,8 +130,9 @@ class TestPackage : public QObject {
     QVERIFY(QDir().mkpath(home));
     QStringList asUser;
     if (geteuid() == 0) {
-      if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-        QSKIP("setpriv is missing: cannot start the program as an ordinary user");
+      KORVANE_REQUIRE(
+          MissingProgram(QStringLiteral("setpriv"),
+                         QStringLiteral("cannot start the program as an ordinary user")));
       const Run owner = run(QStringLiteral("chown"), {"nobody:nogroup", home});
       QVERIFY2(owner.exitCode == 0, qPrintable(owner.err));
       asUser = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
@@ -167,7 +170,8 @@ class TestPackage : public QObject {
       gui << "unshare"
           << "--net";
     else
-      QSKIP("the program is started only where it can be kept off the network (root)");
+      KORVANE_REQUIRE(QStringLiteral(
+          "the program is started only where it can be kept off the network (root)"));
     gui << asUser << root_ + "/usr/bin/korvane";
     QProcess program;
     program.setProcessEnvironment(env);

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "data/ProgramContext.h"
 #include "data/ProgramFolder.h"
 
 namespace {
@@ -85,9 +86,10 @@ class TestProgramFolderChoice : public QObject {
   void defaultIsBesideAWritableExecutable() {
     QCOMPARE(DefaultProgramFolder(), QCoreApplication::applicationDirPath() + '/');
     QCOMPARE(ShippedFilesFolder(), QCoreApplication::applicationDirPath() + '/');
-    SetProgramFolderForTesting(beside_.path());
-    QCOMPARE(ProgramFolder(), beside_.path() + '/');
-    SetProgramFolderForTesting(QString());
+    {
+      const ProgramContext context(beside_.path());
+      QCOMPARE(ProgramFolder(), beside_.path() + '/');
+    }
     QCOMPARE(ProgramFolder(), DefaultProgramFolder());
   }
 

@@ -5,11 +5,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "data/Clock.h"
 #include "data/CodePage.h"
 #include "data/Scramble.h"
 #include "services/MakerSite.h"
 #include "services/RemoteFiles.h"
+#include "support/FakeClock.h"
 #include "support/HttpTestServer.h"
 
 using Action = UpgradeCheckResult::Action;
@@ -32,18 +32,11 @@ const QString kSecond = QStringLiteral("https://mirror.example.net/korvane-13-b.
 const QString kThird = QStringLiteral("https://backup.example.org/korvane-13-c.exe");
 
 // Random draws from a seeded generator, recording the bounds asked for.
-class SeededClock : public Clock {
- public:
-  explicit SeededClock(quint32 seed) : random_(seed) {}
-  int randomBelow(int bound) override {
-    bounds << bound;
-    return bound <= 0 ? 0 : static_cast<int>(random_.bounded(bound));
-  }
-  QList<int> bounds;
-
- private:
-  QRandomGenerator random_;
-};
+FakeClock seededClock(quint32 seed) {
+  FakeClock clock;
+  clock.seed(seed);
+  return clock;
+}
 
 QByteArray readAll(const QString &path) {
   QFile file(path);
@@ -74,7 +67,6 @@ class TestRemoteFiles : public QObject {
                            {QStringLiteral("/cut/download/ad.txt"), 8}};
     QVERIFY(server_.start(options));
   }
-  void cleanup() { SetMakerSiteAddressForTesting(QString()); }
 
   void upgradeCheck_data() {
     QTest::addColumn<bool>("hasFile");
@@ -131,12 +123,12 @@ class TestRemoteFiles : public QObject {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("upgrade_file.txt"));
     if (hasFile) QVERIFY(writeFile(path, file));
-    SetMakerSiteAddressForTesting(server_.baseUrl() +
-                                  (serverFails ? QStringLiteral("/fail") : QString()));
+    const QString site = server_.baseUrl() + (serverFails ? QStringLiteral("/fail") : QString());
     const qsizetype before = upgradeRequests();
 
-    SeededClock clock(7);
-    const UpgradeCheckResult result = CheckForUpgrade(folder.path() + QLatin1Char('/'), clock);
+    FakeClock clock = seededClock(7);
+    const UpgradeCheckResult result =
+        CheckForUpgrade(folder.path() + QLatin1Char('/'), clock, UpgradeFileAddress(site));
     QCOMPARE(result.action, action);
     QCOMPARE(result.url, url);
     QCOMPARE(upgradeRequests() - before, requests);
@@ -152,13 +144,13 @@ class TestRemoteFiles : public QObject {
     QCOMPARE(ReadUpgradeVersion(path), 13);
     QSet<QString> picked;
     for (quint32 seed = 1; seed <= 200; ++seed) {
-      SeededClock clock(seed);
+      FakeClock clock = seededClock(seed);
       const QString url = PickUpgradeUrl(path, clock);
       QCOMPARE(clock.bounds, QList<int>{2});
       picked << url;
     }
     QCOMPARE(picked, (QSet<QString>{kFirst, kSecond}));
-    SeededClock clock(3);
+    FakeClock clock = seededClock(3);
     QVERIFY(CheckForUpgrade(folder.path() + QLatin1Char('/'), clock).url != kThird);
   }
 
@@ -185,7 +177,7 @@ class TestRemoteFiles : public QObject {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("upgrade_file.txt"));
     QCOMPARE(ReadUpgradeVersion(path), 0);
-    SeededClock clock(1);
+    FakeClock clock = seededClock(1);
     QCOMPARE(PickUpgradeUrl(path, clock), QString());
     QVERIFY(clock.bounds.isEmpty());
   }
@@ -196,11 +188,10 @@ class TestRemoteFiles : public QObject {
     const QString folderPath = folder.path() + QLatin1Char('/');
     const QString ad = folderPath + QStringLiteral("ad.txt");
     QVERIFY(writeFile(ad, "old"));
-    SetMakerSiteAddressForTesting(server_.baseUrl() + QStringLiteral("/fail"));
-    QVERIFY(!DownloadAdFile(folderPath));
+    QVERIFY(
+        !DownloadAdFile(folderPath, AdFileAddress(server_.baseUrl() + QStringLiteral("/fail"))));
     QCOMPARE(readAll(ad), QByteArray("old"));
-    SetMakerSiteAddressForTesting(server_.baseUrl());
-    QVERIFY(DownloadAdFile(folderPath));
+    QVERIFY(DownloadAdFile(folderPath, AdFileAddress(server_.baseUrl())));
     QString plain;
     QVERIFY(TryUnscrambleText(QString::fromLatin1(readAll(ad)), plain));
     QCOMPARE(plain, QStringLiteral("<p>广告</p>"));
@@ -216,11 +207,12 @@ class TestRemoteFiles : public QObject {
     const QByteArray oldDescription = description({"12", kFirst});
     QVERIFY(writeFile(folderPath + QStringLiteral("ad.txt"), oldAd));
     QVERIFY(writeFile(folderPath + QStringLiteral("upgrade_file.txt"), oldDescription));
-    SetMakerSiteAddressForTesting(server_.baseUrl() + QStringLiteral("/cut"));
+    const QString site = server_.baseUrl() + QStringLiteral("/cut");
 
-    QVERIFY(!DownloadAdFile(folderPath));
-    SeededClock clock(1);
-    QCOMPARE(CheckForUpgrade(folderPath, clock).action, Action::DownloadFailed);
+    QVERIFY(!DownloadAdFile(folderPath, AdFileAddress(site)));
+    FakeClock clock = seededClock(1);
+    QCOMPARE(CheckForUpgrade(folderPath, clock, UpgradeFileAddress(site)).action,
+             Action::DownloadFailed);
 
     QCOMPARE(readAll(folderPath + QStringLiteral("ad.txt")), oldAd);
     QCOMPARE(readAll(folderPath + QStringLiteral("upgrade_file.txt")), oldDescription);
@@ -232,9 +224,10 @@ class TestRemoteFiles : public QObject {
     QVERIFY(AdFileAddress().startsWith(QStringLiteral("https://")));
     QVERIFY(UpgradeFileAddress().startsWith(QStringLiteral("https://")));
     QVERIFY(UpgradeFileAddress().endsWith(kUpgradePath));
-    SetMakerSiteAddressForTesting(QStringLiteral("http://127.0.0.1:1/"));
-    QCOMPARE(AdFileAddress(), QStringLiteral("http://127.0.0.1:1/download/ad.txt"));
-    QVERIFY(MakerHomePage().startsWith(QStringLiteral("https://")));  // not the test's
+    QCOMPARE(AdFileAddress(QStringLiteral("http://127.0.0.1:1/")),
+             QStringLiteral("http://127.0.0.1:1/download/ad.txt"));
+    QCOMPARE(AdFileAddress(), AdFileAddress(MakerHomePage()));
+    QVERIFY(MakerHomePage().startsWith(QStringLiteral("https://")));
   }
 
  private:

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "app/Application.h"
+#include "data/Clock.h"
 #include "data/CodePage.h"
-#include "data/ProgramFolder.h"
 #include "data/Scramble.h"
 #include "services/MakerSite.h"
 #include "services/UpgradeNotice.h"
@@ -35,19 +35,19 @@ class TestUpgradeNotice : public QObject {
  private slots:
   void noticeFromTheCheckThread() {
     QTemporaryDir folder;
-    SetProgramFolderForTesting(folder.path());
     QFile file(folder.filePath(QStringLiteral("upgrade_file.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(ToAnsiCodePage(ScrambleText("13") + "\r\n" + ScrambleText(kUrl) + "\r\n"));
     file.close();
     HttpTestServer server;  // nothing may be downloaded in this branch
     QVERIFY(server.start());
-    SetMakerSiteAddressForTesting(server.baseUrl());
 
     ThreadNotingInteraction ui;
     std::atomic<bool> done{false};
     std::thread check([&] {
-      CheckForUpgrade();
+      Clock clock;
+      RunUpgradeCheck(folder.path() + QLatin1Char('/'), clock,
+                      UpgradeFileAddress(server.baseUrl()));
       done = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
@@ -58,8 +58,6 @@ class TestUpgradeNotice : public QObject {
     QCOMPARE(ui.opened(), QList<QUrl>{QUrl(kUrl)});
     QCOMPARE(ui.shown.last().kind, ScriptedInteraction::Kind::External);  // after the notice
     QVERIFY(server.requests().isEmpty());
-    SetMakerSiteAddressForTesting(QString());
-    SetProgramFolderForTesting(QString());
   }
 
   // The address comes from a downloaded file: only web addresses reach the desktop.

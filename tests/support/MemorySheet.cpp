@@ -67,3 +67,12 @@ std::unique_ptr<SpreadsheetInstance> MemorySheet::workbook(const QString &path) 
   sheets.push_back(sheet_);
   return std::make_unique<SpreadsheetInstance>(path, std::move(sheets));
 }
+
+std::unique_ptr<SpreadsheetInstance> MemorySheet::workbook(std::vector<MemorySheet> sheets) {
+  std::vector<Worksheet> worksheets;
+  for (MemorySheet &sheet : sheets) {
+    sheet.sheet_.finish();
+    worksheets.push_back(sheet.sheet_);
+  }
+  return std::make_unique<SpreadsheetInstance>(QString(), std::move(worksheets));
+}

@@ -23,6 +23,8 @@ class MemorySheet {
   MemorySheet &grid(const QStringList &rows, int firstRow = 1, int firstColumn = 1);
 
   std::unique_ptr<SpreadsheetInstance> workbook(const QString &path = QString());
+  // A workbook of several sheets, in this order.
+  static std::unique_ptr<SpreadsheetInstance> workbook(std::vector<MemorySheet> sheets);
 
  private:
   Worksheet sheet_;

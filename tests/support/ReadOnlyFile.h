@@ -25,12 +25,3 @@ class ReadOnlyFile {
   QFileDevice::Permissions permissions_;
   QString error_;
 };
-
-// A test that cannot run here skips with the reason, except in CI (CI=true), where it fails.
-#define KORVANE_SKIP_UNLESS_CI(reason)                                   \
-  do {                                                                   \
-    const QString korvaneReason = (reason);                              \
-    if (qEnvironmentVariable("CI") == QLatin1String("true"))             \
-      QFAIL(qPrintable(QStringLiteral("cannot run: ") + korvaneReason)); \
-    QSKIP(qPrintable(korvaneReason));                                    \
-  } while (0)

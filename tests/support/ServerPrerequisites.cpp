@@ -13,5 +13,3 @@ QString MissingServerPrerequisite(const QStringList &programs) {
     return QStringLiteral("the real mail servers need root to run as their own users");
   return QString();
 }
-
-bool RunningUnderCi() { return qEnvironmentVariable("CI") == QLatin1String("true"); }

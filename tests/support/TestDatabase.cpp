@@ -2,10 +2,7 @@
 
 #include <QTest>
 
-#include "data/ProgramFolder.h"
-
-TestProgramFolder::TestProgramFolder() : previous_(DataModule1) {
-  SetProgramFolderForTesting(dir_.path());
+TestProgramFolder::TestProgramFolder() : context_(dir_.path()), previous_(DataModule1) {
   module_ = std::make_unique<TDataModule1>();
   DataModule1 = module_.get();
 }
@@ -13,7 +10,6 @@ TestProgramFolder::TestProgramFolder() : previous_(DataModule1) {
 TestProgramFolder::~TestProgramFolder() {
   DataModule1 = previous_;
   module_.reset();
-  SetProgramFolderForTesting(QString());
 }
 
 QString TestProgramFolder::path() const { return dir_.path() + QLatin1Char('/'); }

@@ -4,9 +4,11 @@
 #include <memory>
 
 #include "data/Data.h"
+#include "data/ProgramContext.h"
 
-// A fresh program folder in a temporary directory with the data module installed, as at
-// start-up; payslip.mdb is created by open(). Restores everything on destruction.
+// A fresh program folder in a temporary directory, as the program context of the windows and
+// the operations they call, with the data module installed, as at start-up; payslip.mdb is
+// created by open(). Restores everything on destruction.
 class TestProgramFolder {
  public:
   TestProgramFolder();
@@ -19,6 +21,7 @@ class TestProgramFolder {
 
  private:
   QTemporaryDir dir_;
+  ProgramContext context_;
   std::unique_ptr<TDataModule1> module_;
   TDataModule1 *previous_;
 };
