@@ -209,6 +209,18 @@ const QList<CliCommand> &CliCommandList() {
                                       "maker's site)"));
        },
        RunUpgradeCheckCommand},
+      {QStringLiteral("feedback"), QString(),
+       QStringLiteral("mails a problem description to the maker"),
+       QStringLiteral("Mails the text of FILE (UTF-8) to the maker, as the feedback window "
+                      "does, through one of the accounts of DIR/payslip.mdb drawn at random. "
+                      "Exit status 0 when it was sent, 1 when the server refused it, 2 on a "
+                      "usage or set-up error."),
+       [](CommandLine &line) {
+         line.addFolder(QStringLiteral("program folder (default: the program's own)"));
+         line.addValue(QStringLiteral("text-file"), QStringLiteral("FILE"),
+                       QStringLiteral("the problem description, UTF-8"));
+       },
+       RunFeedbackCommand},
       {QStringLiteral("check"), QString(),
        QStringLiteral("the check before sending of the stored batch"),
        QStringLiteral("Lists what the check before sending finds in the batch of "

@@ -34,3 +34,6 @@ int RunStatusCommand(const QStringList &args);
 int RunExportCommand(const QStringList &args);
 // archive --folder DIR [--month M] [--name N] [--purge-older-than YEARS [--yes]]: the archive.
 int RunArchiveCommand(const QStringList &args);
+// feedback --folder DIR --text-file F: the feedback window's mail to the maker; exit 1 when the
+// server refused it.
+int RunFeedbackCommand(const QStringList &args);

@@ -1,3 +1,4 @@
+#include <QEventLoop>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -61,8 +62,7 @@ int testMail(DbQuery &query, const PayslipList &list, const SendOptions &options
     return Fail(error);
   MimeMessage message;
   PrepareTestMail(message, list.row(index), options, account.emailAddress, address);
-  if (!UseStoredPdfMail(query.connection(), list.row(index).payslipId, message, error))
-    return Fail(error);
+  if (!UseStoredPdfMail(query, list.row(index).payslipId, message, error)) return Fail(error);
   bool sent = false;
   DirectMailTransport transport(Clock::instance());
   transport.send(message, account, [&](bool ok, const QString &errorText) {
@@ -205,18 +205,30 @@ int RunSendCommand(const QStringList &args) {
   }
   WriteOut(findingLines);
 
-  DirectMailTransport transport(Clock::instance());
-  ClockPacer pacer(Clock::instance());
+  // One account after the other, the sessions and waits block this thread. Side by side, each
+  // account's session runs on a thread of its own and the pass runs in an event loop.
+  DirectMailTransport direct(Clock::instance());
+  ClockPacer clockWaits(Clock::instance());
+  ThreadedMailTransport threaded(Clock::instance());
+  TimerPacer timers;
+  const bool sideBySide = options.parallel && options.inTurn;
+  MailTransport &transport = sideBySide ? static_cast<MailTransport &>(threaded) : direct;
+  SendPacer &pacer = sideBySide ? static_cast<SendPacer &>(timers) : clockWaits;
   SendEngine engine(connection, Clock::instance(), transport, pacer);
   engine.setMailLimit(limit);
   SendPassResult result;
+  QEventLoop passLoop;
   QObject::connect(&engine, &SendEngine::logLine, say);
   QObject::connect(&engine, &SendEngine::message, say);
-  QObject::connect(&engine, &SendEngine::finished,
-                   [&result](const SendPassResult &r) { result = r; });
+  QObject::connect(&engine, &SendEngine::finished, [&result, &passLoop](const SendPassResult &r) {
+    result = r;
+    passLoop.quit();
+  });
   // No read of ours stays open across the pass (see SendEngine::start).
   query.close();
-  if (engine.start(list, options) == SendEngine::Start::Refused) return Fail(engine.refusal());
+  const SendEngine::Start started = engine.start(list, options);
+  if (started == SendEngine::Start::Refused) return Fail(engine.refusal());
+  if (started == SendEngine::Start::Started && engine.isRunning()) passLoop.exec();
   if (result.recordFailed) return Fail(result.recordError);
   say(SendTexts::EndOfPass(result.sent, result.failed));
   return result.failed > 0 ? 1 : 0;

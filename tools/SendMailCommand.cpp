@@ -28,13 +28,8 @@ int RunSendMailCommand(const QStringList &args) {
     password = *typed;
   }
 
-  MimeMessage message;
-  message.ContentType = QStringLiteral("text/html");
-  message.CharSet = QStringLiteral("UTF-8");
-  message.Subject = pos.at(4);
-  message.From = pos.at(2);
-  message.setRecipientsText(pos.at(3));
-  message.Body << QString::fromUtf8(html.readAll());
+  const MimeMessage message =
+      HtmlMail(pos.at(2), pos.at(3), pos.at(4), QString::fromUtf8(html.readAll()));
 
   SmtpClient client(Clock::instance());
   QString error;

@@ -9,6 +9,7 @@
 #include "PayslipSchema.h"
 #include "ProgramFolder.h"
 #include "SecretText.h"
+#include "SqlText.h"
 
 TDataModule1 *DataModule1 = nullptr;
 
@@ -56,19 +57,53 @@ bool SqlExec(const QString &sql, DbQuery &query, QString &errorText, const QStri
   return false;
 }
 
+bool SqlOpenBound(const QString &sql, const QVariantList &values, DbQuery &query,
+                  QString &errorText) {
+  errorText = kSuccess;
+  QString engine;
+  if (query.openBound(sql, values, engine)) return true;
+  errorText = engine + kCrLf + kErrorWord;
+  return false;
+}
+
+namespace {
+// The statement as the literal text it stands for, for an error message.
+QString WrittenIn(const QString &sql, const QVariantList &values) {
+  QString text;
+  int next = 0;
+  for (QChar c : sql) {
+    if (c != QLatin1Char('?') || next >= values.size()) {
+      text += c;
+      continue;
+    }
+    const QVariant &value = values.at(next++);
+    text +=
+        value.typeId() == QMetaType::QString ? QuotedSqlText(value.toString()) : value.toString();
+  }
+  return text;
+}
+}  // namespace
+
+bool SqlExecBound(const QString &sql, const QVariantList &values, DbQuery &query,
+                  QString &errorText) {
+  errorText = kSuccess;
+  QString engine;
+  if (query.execBound(sql, values, engine)) return true;
+  errorText = engine + kCrLf + kErrorWord + kCrLf + WrittenIn(sql, values);
+  return false;
+}
+
 bool ArchiveSentPayslip(int payslipId) {
   return ArchiveSentPayslip(DataModule1->ADOQueryAccessComm, payslipId);
 }
 
 bool ArchiveSentPayslip(DbQuery &query, int payslipId) {
   QString ignored;
-  return SqlExec(
+  return SqlExecBound(
       QStringLiteral("insert into slip(f1,f2,f3,email_address,html_str,[send_status],smtp_server,"
-                     "send_time) ") +
-          QStringLiteral(" select f1,f2,f3,email_address,html_str,send_status,smtp_server,"
-                         "send_time from payslip ") +
-          QStringLiteral(" where payslip_id=") + QString::number(payslipId),
-      query, ignored);
+                     "send_time)  select f1,f2,f3,email_address,html_str,send_status,smtp_server,"
+                     "send_time from payslip  where payslip_id=?"),
+      {payslipId}, query, ignored);
 }
 
 bool CreateDatabaseFile(const QString &path, QString &errorText) {

@@ -37,6 +37,12 @@ bool SqlExec(const QString &sql, DbQuery &query, QString &errorText);
 // The same for a statement holding secrets (a password's SQL literal): each is masked in the
 // error text, in the engine's message and in the statement alike.
 bool SqlExec(const QString &sql, DbQuery &query, QString &errorText, const QStringList &secrets);
+// The same with ? placeholders and their values (see DbQuery::openBound); an error shows the
+// statement with its values written in.
+bool SqlOpenBound(const QString &sql, const QVariantList &values, DbQuery &query,
+                  QString &errorText);
+bool SqlExecBound(const QString &sql, const QVariantList &values, DbQuery &query,
+                  QString &errorText);
 // Copies one payslip row into the archive table slip, on the shared query or the given one.
 bool ArchiveSentPayslip(int payslipId);
 bool ArchiveSentPayslip(DbQuery &query, int payslipId);

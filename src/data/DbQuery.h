@@ -3,6 +3,8 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <map>
+#include <memory>
 
 class DbConnection;
 
@@ -26,6 +28,13 @@ class DbQuery {
   bool prepare(const QString &sql, QString &errorText);
   void bindValue(const QString &placeholder, const QVariant &value);
   bool execPrepared(QString &errorText);
+  // Statements with ? placeholders and their values in order: open positions on the first row
+  // as open() does, exec returns no rows. While statements are kept, each distinct text is
+  // prepared once and reused (a send pass runs the same few for every mail); keeping them off
+  // finalises them.
+  bool openBound(const QString &sql, const QVariantList &values, QString &errorText);
+  bool execBound(const QString &sql, const QVariantList &values, QString &errorText);
+  void keepStatements(bool keep);
 
   bool eof() const;
   void next();
@@ -36,8 +45,15 @@ class DbQuery {
   QSqlQuery &sqlQuery() { return query_; }
 
  private:
+  QSqlQuery *bound(const QString &sql, const QVariantList &values, QString &errorText);
+  const QSqlQuery &current() const { return kept_ ? *kept_ : query_; }
+  QSqlQuery &current() { return kept_ ? *kept_ : query_; }
+
   DbConnection &connection_;
   QSqlQuery query_;
+  bool keep_ = false;
+  std::map<QString, std::unique_ptr<QSqlQuery>> statements_;
+  QSqlQuery *kept_ = nullptr;  // the kept statement now open, if any
   bool open_ = false;
   int recordCount_ = -1;
 };

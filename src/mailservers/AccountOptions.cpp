@@ -5,9 +5,9 @@
 bool AccountOptionsExist(DbQuery &query) {
   QString error;
   const bool found =
-      query.open(QStringLiteral("select count(*) from sqlite_master where type='table' and "
-                                "name='account_option'"),
-                 error) &&
+      query.openBound(QStringLiteral("select count(*) from sqlite_master where type='table' and "
+                                     "name='account_option'"),
+                      {}, error) &&
       query.field(0).toInt() > 0;
   query.close();
   return found;
@@ -17,9 +17,8 @@ AccountOptions ReadAccountOptions(DbQuery &query, int serverId) {
   AccountOptions options;
   if (!AccountOptionsExist(query)) return options;
   QString error;
-  if (query.open(QStringLiteral("select relay, ca_file from account_option where server_id=") +
-                     QString::number(serverId),
-                 error) &&
+  if (query.openBound(QStringLiteral("select relay, ca_file from account_option where server_id=?"),
+                      {serverId}, error) &&
       !query.eof()) {
     options.relay = query.field(0).toBool();
     options.caFile = query.field(1).toString();

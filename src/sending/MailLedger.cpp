@@ -2,7 +2,6 @@
 
 #include "SendRecord.h"
 #include "data/DbQuery.h"
-#include "data/SqlText.h"
 
 namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -27,41 +26,32 @@ bool EnsureMailLedgerTables(DbQuery &query, QString &errorText) {
 bool MailLedgerExists(DbQuery &query) {
   QString error;
   const bool found =
-      query.open(QStringLiteral("select count(*) from sqlite_master where type='table' and "
-                                "name='mail_record'"),
-                 error) &&
+      query.openBound(QStringLiteral("select count(*) from sqlite_master where type='table' and "
+                                     "name='mail_record'"),
+                      {}, error) &&
       query.field(0).toInt() > 0;
   query.close();
   return found;
 }
 
 bool RecordMail(DbQuery &query, const MailRecordEntry &entry, QString &errorText) {
-  if (!query.prepare(QStringLiteral("insert into mail_record(sent_at, server_id, account_name, "
-                                    "recipient, payslip_id, subject, reply, message_id) "
-                                    "values(:at, :id, :name, :to, :payslip, :subject, :reply, "
-                                    ":mid)"),
-                     errorText))
-    return false;
-  query.bindValue(QStringLiteral(":at"), entry.sentAt.toString(kTimeFormat));
-  query.bindValue(QStringLiteral(":id"), entry.serverId);
-  query.bindValue(QStringLiteral(":name"), entry.accountName);
-  query.bindValue(QStringLiteral(":to"), entry.recipient);
-  query.bindValue(QStringLiteral(":payslip"), entry.payslipId);
-  query.bindValue(QStringLiteral(":subject"), entry.subject);
-  query.bindValue(QStringLiteral(":reply"), entry.reply);
-  query.bindValue(QStringLiteral(":mid"), QString::fromLatin1(entry.messageId));
-  return query.execPrepared(errorText);
+  return query.execBound(
+      QStringLiteral("insert into mail_record(sent_at, server_id, account_name, "
+                     "recipient, payslip_id, subject, reply, message_id) "
+                     "values(?, ?, ?, ?, ?, ?, ?, ?)"),
+      {entry.sentAt.toString(kTimeFormat), entry.serverId, entry.accountName, entry.recipient,
+       entry.payslipId, entry.subject, entry.reply, QString::fromLatin1(entry.messageId)},
+      errorText);
 }
 
 int MailsSentOn(DbQuery &query, int serverId, const QDate &day) {
   if (!MailLedgerExists(query)) return 0;
   QString error;
   int count = 0;
-  if (query.open(QStringLiteral("select count(*) from mail_record where server_id=") +
-                     QString::number(serverId) + QStringLiteral(" and sent_at>=") +
-                     QuotedSqlText(day.toString(Qt::ISODate)) + QStringLiteral(" and sent_at<") +
-                     QuotedSqlText(day.addDays(1).toString(Qt::ISODate)),
-                 error))
+  if (query.openBound(QStringLiteral("select count(*) from mail_record where server_id=? and "
+                                     "sent_at>=? and sent_at<?"),
+                      {serverId, day.toString(Qt::ISODate), day.addDays(1).toString(Qt::ISODate)},
+                      error))
     count = query.field(0).toInt();
   query.close();
   return count;
@@ -69,18 +59,15 @@ int MailsSentOn(DbQuery &query, int serverId, const QDate &day) {
 
 void MarkMailInFlight(DbQuery &query, int payslipId, int serverId, const QDateTime &at) {
   QString error;
-  query.exec(QStringLiteral("insert or replace into mail_in_flight(payslip_id, server_id, "
-                            "started_at) values(") +
-                 QString::number(payslipId) + QLatin1Char(',') + QString::number(serverId) +
-                 QLatin1Char(',') + QuotedSqlText(at.toString(kTimeFormat)) + QLatin1Char(')'),
-             error);
+  query.execBound(QStringLiteral("insert or replace into mail_in_flight(payslip_id, server_id, "
+                                 "started_at) values(?, ?, ?)"),
+                  {payslipId, serverId, at.toString(kTimeFormat)}, error);
 }
 
 void ClearMailInFlight(DbQuery &query, int payslipId) {
   QString error;
-  query.exec(
-      QStringLiteral("delete from mail_in_flight where payslip_id=") + QString::number(payslipId),
-      error);
+  query.execBound(QStringLiteral("delete from mail_in_flight where payslip_id=?"), {payslipId},
+                  error);
 }
 
 QList<InFlightMail> UnconfirmedMails(DbQuery &query) {

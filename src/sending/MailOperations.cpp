@@ -21,8 +21,8 @@ int countOf(DbQuery &query, const QString &sql) {
 // The random draw goes through the clock, so that a rotation can be replayed in tests.
 bool drawServerId(DbQuery &query, Clock &clock, int &serverId) {
   QString error;
-  if (!SqlOpen(QStringLiteral("SELECT server_id FROM smtp_server ORDER BY server_id"), query,
-               error))
+  if (!SqlOpenBound(QStringLiteral("SELECT server_id FROM smtp_server ORDER BY server_id"), {},
+                    query, error))
     return false;
   const int count = query.recordCount();
   if (count <= 0) return false;
@@ -46,10 +46,9 @@ bool GetSMTPServerInfo(DbQuery &query, Clock &clock, int serverId, bool random,
     return false;
   }
   QString error;
-  if (!SqlOpen(QStringLiteral("SELECT server_id, server_name,host,username, pwd, port, "
-                              "login,emailaddress FROM smtp_server") +
-                   QStringLiteral(" where server_id=") + QString::number(serverId),
-               query, error)) {
+  if (!SqlOpenBound(QStringLiteral("SELECT server_id, server_name,host,username, pwd, port, "
+                                   "login,emailaddress FROM smtp_server where server_id=?"),
+                    {serverId}, query, error)) {
     errorText = kQueryFailed;
     return false;
   }

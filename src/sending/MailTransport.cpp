@@ -20,36 +20,47 @@ void DirectMailTransport::send(const MimeMessage &message, const SmtpAccount &ac
 }
 
 ThreadedMailTransport::ThreadedMailTransport(Clock &clock, SmtpPolicy policy, QObject *parent)
-    : QObject(parent),
-      thread_(new QThread),
-      worker_(new QObject),
-      client_(std::make_shared<SmtpClient>(clock, std::move(policy))) {
-  thread_->setObjectName(QStringLiteral("smtp-session"));
-  worker_->moveToThread(thread_);
-  connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
-  thread_->start();
-}
+    : QObject(parent), clock_(clock), policy_(std::move(policy)) {}
 
 ThreadedMailTransport::~ThreadedMailTransport() {
-  thread_->quit();
-  thread_->wait();
-  delete thread_;
+  for (auto &[id, worker] : workers_) worker.thread->quit();
+  for (auto &[id, worker] : workers_) {
+    worker.thread->wait();
+    delete worker.thread;
+  }
+}
+
+ThreadedMailTransport::Worker &ThreadedMailTransport::workerFor(int serverId) {
+  auto found = workers_.find(serverId);
+  if (found != workers_.end()) return found->second;
+  Worker worker;
+  worker.thread = new QThread;
+  worker.thread->setObjectName(QStringLiteral("smtp-session"));
+  worker.context = new QObject;
+  worker.context->moveToThread(worker.thread);
+  connect(worker.thread, &QThread::finished, worker.context, &QObject::deleteLater);
+  // A relay account keeps its connection in its own client between mails.
+  worker.client = std::make_shared<SmtpClient>(clock_, policy_);
+  worker.thread->start();
+  return workers_.emplace(serverId, std::move(worker)).first->second;
 }
 
 void ThreadedMailTransport::send(const MimeMessage &message, const SmtpAccount &account,
                                  Done done) {
   // The session gets copies: the engine reuses its message for the next mail.
   QPointer<QObject> back(this);
-  std::shared_ptr<SmtpClient> client = client_;
-  QMetaObject::invokeMethod(worker_, [back, client, message, account, done = std::move(done)] {
-    QString error;
-    client->CaFile = account.caFile;
-    client->KeepConnection = account.relay;
-    const bool sent = SendEmailBySMTP(*client, message, account.host, account.username, account.pwd,
-                                      account.port, account.login, error);
-    if (sent) error = client->LastReply;
-    // Dropped when the transport is gone: nobody is left to hear the result.
-    QMetaObject::invokeMethod(
-        back.data(), [done, sent, error] { done(sent, error); }, Qt::QueuedConnection);
-  });
+  Worker &worker = workerFor(account.serverId);
+  std::shared_ptr<SmtpClient> client = worker.client;
+  QMetaObject::invokeMethod(
+      worker.context, [back, client, message, account, done = std::move(done)] {
+        QString error;
+        client->CaFile = account.caFile;
+        client->KeepConnection = account.relay;
+        const bool sent = SendEmailBySMTP(*client, message, account.host, account.username,
+                                          account.pwd, account.port, account.login, error);
+        if (sent) error = client->LastReply;
+        // Dropped when the transport is gone: nobody is left to hear the result.
+        QMetaObject::invokeMethod(
+            back.data(), [done, sent, error] { done(sent, error); }, Qt::QueuedConnection);
+      });
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "MailOperations.h"
@@ -36,21 +37,29 @@ class DirectMailTransport : public MailTransport {
   std::unique_ptr<SmtpClient> client_;
 };
 
-// The session on a thread of its own, so that the calling thread (a window's) keeps handling
-// its events while a server takes its time; done is delivered through the calling thread's
-// event loop. The session thread touches no database; it reads the clock for the Date.
+// Each account's sessions on a thread of their own, so that the calling thread (a window's)
+// keeps handling its events while a server takes its time, and accounts sending side by side
+// do not wait for one another; done is delivered through the calling thread's event loop. The
+// session threads touch no database; they read the clock for the Date.
 class ThreadedMailTransport : public QObject, public MailTransport {
   Q_OBJECT
 
  public:
   explicit ThreadedMailTransport(Clock &clock, SmtpPolicy policy = SmtpPolicy(),
                                  QObject *parent = nullptr);
-  // Waits for a session still running (at most its time-outs).
+  // Waits for the sessions still running (at most their time-outs).
   ~ThreadedMailTransport() override;
   void send(const MimeMessage &message, const SmtpAccount &account, Done done) override;
 
  private:
-  QThread *thread_;
-  QObject *worker_;  // lives on thread_
-  std::shared_ptr<SmtpClient> client_;
+  struct Worker {
+    QThread *thread = nullptr;
+    QObject *context = nullptr;  // lives on thread
+    std::shared_ptr<SmtpClient> client;
+  };
+  Worker &workerFor(int serverId);
+
+  Clock &clock_;
+  SmtpPolicy policy_;
+  std::map<int, Worker> workers_;  // by account, made with its first mail
 };

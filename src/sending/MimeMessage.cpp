@@ -121,6 +121,18 @@ void MimeMessage::setRecipientsText(const QString &text) {
   }
 }
 
+MimeMessage HtmlMail(const QString &from, const QString &recipientsText, const QString &subject,
+                     const QString &html) {
+  MimeMessage message;
+  message.ContentType = QStringLiteral("text/html");
+  message.CharSet = QStringLiteral("UTF-8");
+  message.Subject = subject;
+  message.From = from;
+  message.setRecipientsText(recipientsText);
+  message.Body << html;
+  return message;
+}
+
 void MimeMessage::clear() {
   ContentType = QStringLiteral("text/plain");
   CharSet = QStringLiteral("UTF-8");

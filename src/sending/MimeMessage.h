@@ -48,3 +48,9 @@ class MimeMessage {
  private:
   QStringList recipients_;
 };
+
+// The one way a mail of ours is put together: HTML in UTF-8 from one address to the recipients
+// of one text (commas or semicolons between them), the body the HTML as it is. Payslips, test
+// mails, the feedback mail and korvane-cli send-mail all start from it.
+MimeMessage HtmlMail(const QString &from, const QString &recipientsText, const QString &subject,
+                     const QString &html);

@@ -6,6 +6,7 @@
 
 #include "MimeMessage.h"
 #include "data/DbConnection.h"
+#include "data/DbQuery.h"
 
 namespace {
 const QString kTable = QStringLiteral("payslip_pdf");
@@ -64,26 +65,6 @@ bool PdfStore::clear(QString &errorText) {
   return false;
 }
 
-bool PdfStore::find(qint64 payslipId, bool &found, StoredPdfMail &mail, QString &errorText) {
-  found = false;
-  bool exists = false;
-  if (!tableExists(exists, errorText)) return false;
-  if (!exists) return true;
-  QSqlQuery query(connection_.database());
-  query.prepare(QStringLiteral("select body_html,pdf from payslip_pdf where payslip_id=?"));
-  query.addBindValue(payslipId);
-  if (!query.exec()) {
-    errorText = EngineMessage(query.lastError());
-    return false;
-  }
-  if (query.next()) {
-    found = true;
-    mail.bodyHtml = query.value(0).toString();
-    mail.pdf = query.value(1).toByteArray();
-  }
-  return true;
-}
-
 QString PdfFileName(const QString &subject) {
   QString name;
   for (QChar c : subject.trimmed())
@@ -100,11 +81,26 @@ void SetStoredPdfMail(MimeMessage &message, const StoredPdfMail &mail) {
       MimeAttachment{PdfFileName(message.Subject), QByteArrayLiteral("application/pdf"), mail.pdf}};
 }
 
-bool UseStoredPdfMail(DbConnection &connection, qint64 payslipId, MimeMessage &message,
-                      QString &errorText) {
-  StoredPdfMail mail;
-  bool found = false;
-  if (!PdfStore(connection).find(payslipId, found, mail, errorText)) return false;
-  if (found) SetStoredPdfMail(message, mail);
+bool UseStoredPdfMail(DbQuery &query, qint64 payslipId, MimeMessage &message, QString &errorText) {
+  // Two statements the same for every mail, so that a pass keeping its statements prepares
+  // them once.
+  const bool exists =
+      query.openBound(QStringLiteral("select count(*) from sqlite_master where type='table' and "
+                                     "name='payslip_pdf'"),
+                      {}, errorText);
+  if (!exists) return false;
+  const bool stored = query.field(0).toInt() > 0;
+  query.close();
+  if (!stored) return true;
+  if (!query.openBound(QStringLiteral("select body_html,pdf from payslip_pdf where payslip_id=?"),
+                       {payslipId}, errorText))
+    return false;
+  if (!query.eof()) {
+    StoredPdfMail mail;
+    mail.bodyHtml = query.field(0).toString();
+    mail.pdf = query.field(1).toByteArray();
+    SetStoredPdfMail(message, mail);
+  }
+  query.close();
   return true;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 class DbConnection;
+class DbQuery;
 class MimeMessage;
 
 // A payslip that travels as an encrypted PDF: the mail body (the mail text and how the password
@@ -27,8 +28,6 @@ class PdfStore {
   // Drops every stored mail (the batch they belong to is being replaced); nothing when the
   // table does not exist.
   bool clear(QString &errorText);
-  // The mail of a payslip row; found is false for a row sent as HTML.
-  bool find(qint64 payslipId, bool &found, StoredPdfMail &mail, QString &errorText);
 
  private:
   bool tableExists(bool &exists, QString &errorText);
@@ -44,5 +43,4 @@ QString PdfFileName(const QString &subject);
 void SetStoredPdfMail(MimeMessage &message, const StoredPdfMail &mail);
 // The payslip's stored PDF mail into the message when it has one (the message set with its
 // subject); the message as it is otherwise. False with the database's error.
-bool UseStoredPdfMail(DbConnection &connection, qint64 payslipId, MimeMessage &message,
-                      QString &errorText);
+bool UseStoredPdfMail(DbQuery &query, qint64 payslipId, MimeMessage &message, QString &errorText);

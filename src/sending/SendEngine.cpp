@@ -51,6 +51,8 @@ SendEngine::Start SendEngine::start(PayslipList &list, const SendOptions &option
   lastMail_.clear();
   laneReady_.clear();
   laneMails_.clear();
+  sessionsOut_.clear();
+  awaitingSession_ = false;
   parallel_ = options.parallel && options.inTurn;
   limits_ = ReadAccountLimits(query_);
   useRests_ = options.deferOnLimits || parallel_ || !limits_.isEmpty();
@@ -60,6 +62,8 @@ SendEngine::Start SendEngine::start(PayslipList &list, const SendOptions &option
   busy_ = false;
   running_ = true;
   fullSync_ = std::make_unique<FullSyncScope>(syncQuery_);
+  // The statements every mail runs are prepared once for the pass.
+  query_.keepStatements(true);
   advance();
   return Start::Started;
 }
@@ -78,6 +82,7 @@ bool SendEngine::mayStart(QString &reason) {
 
 void SendEngine::release() {
   running_ = false;
+  query_.keepStatements(false);
   fullSync_.reset();
   passLock_.reset();
 }
@@ -97,6 +102,8 @@ void SendEngine::runStep() {
     case Step::Row:
       if (!revisiting_ && index_ >= list_->count()) {
         if (deferred_.isEmpty()) {
+          // A session still under way may yet leave its row for later.
+          if (awaitSessions(Step::Row)) return;
           finish();
           return;
         }
@@ -139,12 +146,15 @@ void SendEngine::runStep() {
       return;
     case Step::StopCheck:
       if (stopRequested_) {
+        // Side by side, every account ends its current mail first.
+        if (awaitSessions(Step::StopCheck)) return;
         emit message(SendTexts::Interrupted);
         result_.stopped = true;
         finish();
         return;
       }
-      if (mailLimit_ > 0 && mailsTried_ >= mailLimit_) {
+      if (mailLimit_ > 0 && mailsTried_ + sessionsOut_.size() >= mailLimit_) {
+        if (awaitSessions(Step::StopCheck)) return;
         result_.stopped = true;
         finish();
         return;
@@ -159,9 +169,8 @@ void SendEngine::runStep() {
 // skipped, with no count and no wait. True when the row is settled without a mail.
 bool SendEngine::settledWithoutMail(const PayslipRow &row) {
   QString error;
-  if (!SqlOpen(QStringLiteral("select send_status from payslip where payslip_id=") +
-                   QString::number(row.payslipId),
-               query_, error)) {
+  if (!SqlOpenBound(QStringLiteral("select send_status from payslip where payslip_id=?"),
+                    {row.payslipId}, query_, error)) {
     // Not knowing the row, it is not sent: a failure of this mail, with the usual waits.
     emit logLine(mailLine(SmtpAccount(), row, kFailed + QLatin1Char(' ') + error));
     ++result_.failed;
@@ -221,46 +230,78 @@ void SendEngine::sendRow() {
     nextRow();
     return;
   }
-  account_ = account;
-  message_.ContentType = QStringLiteral("text/html");
-  message_.CharSet = QStringLiteral("UTF-8");
-  message_.Subject =
+  MailOut mail;
+  mail.index = index_;
+  mail.account = account;
+  // Side by side the next row goes to another account while this one's session runs.
+  if (parallel_) step_ = Step::StopCheck;
+  mail.subject =
       options_.addNameToTitle ? GetTitleWithName(row.f2, options_.emailTitle) : options_.emailTitle;
-  message_.From = account.emailAddress;
   // A batch of an older build may hold a whole cell text: never split it into recipients.
   QString recipient;
   if (CheckMailAddress(row.emailAddress, recipient) != MailAddressProblem::None) {
-    mailDone(false, QStringLiteral("收件人地址无效：") + row.emailAddress);
+    mailDone(mail, false, QStringLiteral("收件人地址无效：") + row.emailAddress);
     return;
   }
-  message_.setRecipientsText(recipient);
-  message_.MessageId =
+  message_ = HtmlMail(account.emailAddress, recipient, mail.subject, row.htmlStr);
+  mail.messageId =
       keepRecord_ ? NewPayslipMessageId(account.emailAddress, row.payslipId, clock_) : QByteArray();
+  message_.MessageId = mail.messageId;
   lastMail_.insert(account.serverId, clock_.now());
   // Marked before the mail starts: after a crash the row is neither resent blindly nor taken
   // as sent, the continue command asks.
   if (keepRecord_) MarkMailInFlight(query_, row.payslipId, account.serverId, clock_.now());
-  message_.Body.clear();
-  message_.Body << row.htmlStr;
-  message_.Attachments.clear();
   // A batch converted with PDFs sends each payslip as the PDF mail built then.
   QString pdfError;
-  if (!UseStoredPdfMail(query_.connection(), row.payslipId, message_, pdfError)) {
-    mailDone(false, pdfError);
+  if (!UseStoredPdfMail(query_, row.payslipId, message_, pdfError)) {
+    mailDone(mail, false, pdfError);
     return;
   }
-  busy_ = true;
+  if (parallel_)
+    sessionsOut_.insert(account.serverId, index_);
+  else
+    busy_ = true;
   QPointer<SendEngine> self(this);
-  transport_.send(message_, account, [self](bool sent, const QString &errorText) {
-    if (!self) return;
-    self->busy_ = false;
-    self->mailDone(sent, errorText);
-    self->advance();
+  transport_.send(message_, account, [self, mail](bool sent, const QString &errorText) {
+    if (self) self->sessionDone(mail, sent, errorText);
   });
 }
 
-void SendEngine::mailDone(bool sent, const QString &errorText) {
-  PayslipRow &row = list_->row(index_);
+void SendEngine::sessionDone(const MailOut &mail, bool sent, const QString &errorText) {
+  if (!parallel_) {
+    busy_ = false;
+    mailDone(mail, sent, errorText);
+    advance();
+    return;
+  }
+  // A pass that ended without this mail's outcome (its record failed) leaves the row marked in
+  // flight: the next pass asks about it.
+  if (!running_) return;
+  sessionsOut_.remove(mail.account.serverId);
+  mailDone(mail, sent, errorText);
+  if (awaitingSession_) {
+    awaitingSession_ = false;
+    ++waitNumber_;
+    busy_ = false;
+    // The account may be free now: the choice is made again.
+    if (step_ == Step::RestWait) step_ = Step::SendAgain;
+  }
+  advance();
+}
+
+// Side by side: while a session is under way the pass may wait for it (to choose among the
+// accounts again, to finish, to stop); false when none is out.
+bool SendEngine::awaitSessions(Step next) {
+  if (sessionsOut_.isEmpty()) return false;
+  step_ = next;
+  busy_ = true;
+  awaitingSession_ = true;
+  ++waitNumber_;
+  return true;
+}
+
+void SendEngine::mailDone(const MailOut &mail, bool sent, const QString &errorText) {
+  PayslipRow &row = list_->row(mail.index);
   if (sent) {
     QString recordError;
     if (!RecordPayslipSent(query_, row.payslipId, recordError)) {
@@ -273,28 +314,28 @@ void SendEngine::mailDone(bool sent, const QString &errorText) {
     }
     row.sendStatus = true;
     if (keepRecord_) ClearMailInFlight(query_, row.payslipId);
-    emit rowWritten(index_);
-    emit logLine(mailLine(account_, row, kSucceeded));
-    if (keepRecord_) recordMail(row, errorText);
+    emit rowWritten(mail.index);
+    emit logLine(mailLine(mail.account, row, kSucceeded));
+    if (keepRecord_) recordMail(mail, errorText);
     ++result_.sent;
-    emit archived(index_);
+    emit archived(mail.index);
   } else {
     if (keepRecord_) ClearMailInFlight(query_, row.payslipId);
     QString shownError = errorText;
-    if (options_.deferOnLimits && deferRow(errorText, shownError)) {
+    if (options_.deferOnLimits && deferRow(mail, errorText, shownError)) {
       ++mailsTried_;
-      paceAfterMail();
+      paceAfterMail(mail.account);
       return;
     }
     if (RecordPayslipError(query_, row.payslipId, shownError)) {
       row.errMsg = shownError;
-      emit rowWritten(index_);
+      emit rowWritten(mail.index);
     }
-    emit logLine(mailLine(account_, row, kFailed + shownError));
+    emit logLine(mailLine(mail.account, row, kFailed + shownError));
     ++result_.failed;
   }
   ++mailsTried_;
-  paceAfterMail();
+  paceAfterMail(mail.account);
 }
 
 void SendEngine::wait(int seconds, Step next) {
@@ -302,8 +343,9 @@ void SendEngine::wait(int seconds, Step next) {
   busy_ = true;
   const int ms = qBound(0, seconds, INT_MAX / 1000) * 1000;
   QPointer<SendEngine> self(this);
-  pacer_.wait(ms, [self] {
-    if (!self) return;
+  const int number = ++waitNumber_;
+  pacer_.wait(ms, [self, number] {
+    if (!self || number != self->waitNumber_) return;
     self->busy_ = false;
     self->advance();
   });

@@ -82,10 +82,18 @@ class SendEngine : public QObject {
   void sendRow();
   bool settledWithoutMail(const PayslipRow &row);
   void release();
-  void mailDone(bool sent, const QString &errorText);
+  // One mail handed to the transport: its row and what its outcome's effects need.
+  struct MailOut {
+    int index = 0;
+    SmtpAccount account;
+    QString subject;
+    QByteArray messageId;
+  };
+  void sessionDone(const MailOut &mail, bool sent, const QString &errorText);
+  void mailDone(const MailOut &mail, bool sent, const QString &errorText);
   enum class Choice { Found, NotFound, Waiting, Settled };
   Choice chooseRestedAccount(SmtpAccount &account, QString &errorText);
-  bool deferRow(const QString &errorText, QString &shownError);
+  bool deferRow(const MailOut &mail, const QString &errorText, QString &shownError);
   void waitForRest();
   void wait(int seconds, Step next);
   void nextRow();
@@ -109,7 +117,6 @@ class SendEngine : public QObject {
   int progress_ = 0;
   int mailsTried_ = 0;
   int mailLimit_ = 0;
-  SmtpAccount account_;
   bool running_ = false;
   bool busy_ = false;       // a session or a wait is out
   bool advancing_ = false;  // inside the loop: a callback that comes at once only marks busy_
@@ -125,11 +132,19 @@ class SendEngine : public QObject {
   QHash<int, QDateTime> lastMail_;
   bool useRests_ = false;
   bool keepRecord_ = false;
-  // Accounts side by side: when each may send again, and how many it sent in the pass.
+  // Accounts side by side: when each may send again, and how many it sent in the pass. Each
+  // account's session runs while the others' do (the transport decides on which thread); the
+  // outcomes come back here, so every database effect stays on this thread.
   bool parallel_ = false;
   QHash<int, QDateTime> laneReady_;
   QHash<int, int> laneMails_;
-  void paceAfterMail();
+  QHash<int, int> sessionsOut_;  // the row of each account's session under way
+  // Waiting for a session to end (and perhaps a time): an ended session ends the wait at once;
+  // the pacer's answer to a wait that was cut short is dropped by its number.
+  bool awaitingSession_ = false;
+  int waitNumber_ = 0;
+  bool awaitSessions(Step next);
+  void paceAfterMail(const SmtpAccount &account);
   void restForLimits(const QList<int> &serverIds, const QDateTime &now);
-  void recordMail(const PayslipRow &row, const QString &reply);
+  void recordMail(const MailOut &mail, const QString &reply);
 };

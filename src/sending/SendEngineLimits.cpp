@@ -33,8 +33,8 @@ SendEngine::Choice SendEngine::chooseRestedAccount(SmtpAccount &account, QString
   QList<int> ids;
   if (options_.inTurn) {
     QString error;
-    if (!SqlOpen(QStringLiteral("SELECT server_id FROM smtp_server ORDER BY server_id"), query_,
-                 error)) {
+    if (!SqlOpenBound(QStringLiteral("SELECT server_id FROM smtp_server ORDER BY server_id"), {},
+                      query_, error)) {
       errorText = QStringLiteral("查询服务器信息失败！");
       return Choice::NotFound;
     }
@@ -54,6 +54,7 @@ SendEngine::Choice SendEngine::chooseRestedAccount(SmtpAccount &account, QString
   QList<int> resting;
   QDateTime paced;
   for (int id : ids) {
+    if (sessionsOut_.contains(id)) continue;
     if (rests_.isResting(id, now)) {
       resting << id;
       continue;
@@ -67,6 +68,13 @@ SendEngine::Choice SendEngine::chooseRestedAccount(SmtpAccount &account, QString
   }
   if (awake.isEmpty()) {
     const QDateTime rested = rests_.soonestEnd(resting);
+    if (!sessionsOut_.isEmpty()) {
+      // An account comes free when its session ends, or a paced or resting one when its time
+      // has come, whichever is first.
+      restEnd_ = paced.isValid() && (!rested.isValid() || paced <= rested) ? paced : rested;
+      step_ = Step::RestWait;
+      return Choice::Waiting;
+    }
     if (paced.isValid() && (!rested.isValid() || paced <= rested)) {
       restEnd_ = paced;
       step_ = Step::RestWait;
@@ -111,23 +119,24 @@ SendEngine::Choice SendEngine::chooseRestedAccount(SmtpAccount &account, QString
 
 // A failure that makes the account rest leaves the row unsent for later in the pass; true when
 // it did. Otherwise shownError is the failure explained for the user.
-bool SendEngine::deferRow(const QString &errorText, QString &shownError) {
-  const SmtpFailure failure = ClassifySmtpFailure(errorText, account_.host);
+bool SendEngine::deferRow(const MailOut &mail, const QString &errorText, QString &shownError) {
+  const SmtpAccount &account = mail.account;
+  const SmtpFailure failure = ClassifySmtpFailure(errorText, account.host);
   shownError = ExplainedFailureText(failure);
-  if (!rests_.restAfter(account_.serverId, failure, clock_.now())) return false;
-  const QDateTime until = rests_.until(account_.serverId);
+  if (!rests_.restAfter(account.serverId, failure, clock_.now())) return false;
+  const QDateTime until = rests_.until(account.serverId);
   const QString why =
-      SendEngineTexts::kDeferredReason + account_.serverName +
+      SendEngineTexts::kDeferredReason + account.serverName +
       (until.isValid() ? QStringLiteral("暂停至") + until.toString(QStringLiteral("HH:mm"))
                        : QStringLiteral("本次不再使用")) +
       QStringLiteral("）：") + shownError;
-  PayslipRow &row = list_->row(index_);
+  PayslipRow &row = list_->row(mail.index);
   if (RecordPayslipError(query_, row.payslipId, why)) {
     row.errMsg = why;
-    emit rowWritten(index_);
+    emit rowWritten(mail.index);
   }
-  emit logLine(mailLine(account_, row, kDeferred + why));
-  if (!deferred_.contains(index_)) deferred_ << index_;
+  emit logLine(mailLine(account, row, kDeferred + why));
+  if (!deferred_.contains(mail.index)) deferred_ << mail.index;
   return true;
 }
 
@@ -149,16 +158,17 @@ void SendEngine::restForLimits(const QList<int> &serverIds, const QDateTime &now
   }
 }
 
-void SendEngine::recordMail(const PayslipRow &row, const QString &reply) {
+void SendEngine::recordMail(const MailOut &mail, const QString &reply) {
+  const PayslipRow &row = list_->row(mail.index);
   MailRecordEntry entry;
   entry.sentAt = clock_.now();
-  entry.serverId = account_.serverId;
-  entry.accountName = account_.serverName;
+  entry.serverId = mail.account.serverId;
+  entry.accountName = mail.account.serverName;
   entry.recipient = row.emailAddress;
   entry.payslipId = row.payslipId;
-  entry.subject = message_.Subject;
+  entry.subject = mail.subject;
   entry.reply = reply;
-  entry.messageId = message_.MessageId;
+  entry.messageId = mail.messageId;
   QString error;
   // The payslip is recorded as sent already; a record that cannot be written costs only the
   // count of the day.
@@ -167,18 +177,20 @@ void SendEngine::recordMail(const PayslipRow &row, const QString &reply) {
 
 // One account after the other: the pass waits. Side by side: only the account that sent waits,
 // with its own interval, random draw and long pause, while the others go on.
-void SendEngine::paceAfterMail() {
-  if (account_.relay) {
+void SendEngine::paceAfterMail(const SmtpAccount &account) {
+  // Side by side the pass has moved on to other rows already: only the account's own time is
+  // set.
+  if (account.relay) {
     // A relay is paced only by its own limits (its minimum interval).
-    laneReady_.remove(account_.serverId);
-    step_ = Step::StopCheck;
+    laneReady_.remove(account.serverId);
+    if (!parallel_) step_ = Step::StopCheck;
     return;
   }
   if (!parallel_) {
     step_ = Step::FirstWait;
     return;
   }
-  const int id = account_.serverId;
+  const int id = account.serverId;
   int seconds = options_.sendInterval;
   if (options_.waitSecondRandom) {
     const int draw = clock_.randomBelow(30);
@@ -186,14 +198,19 @@ void SendEngine::paceAfterMail() {
   }
   if (++laneMails_[id] > options_.afterSendCnt) seconds += options_.waitSecond;
   laneReady_.insert(id, clock_.now().addSecs(seconds));
-  step_ = Step::StopCheck;
 }
 
 void SendEngine::waitForRest() {
   if (stopRequested_) {
+    if (awaitSessions(Step::StopCheck)) return;
     emit message(SendTexts::Interrupted);
     result_.stopped = true;
     finish();
+    return;
+  }
+  if (!restEnd_.isValid()) {
+    // Only a session under way can free an account.
+    if (!awaitSessions(Step::SendAgain)) step_ = Step::SendAgain;
     return;
   }
   const qint64 left = clock_.now().msecsTo(restEnd_);
@@ -203,10 +220,14 @@ void SendEngine::waitForRest() {
   }
   step_ = Step::RestWait;
   busy_ = true;
+  // A session that ends meanwhile cuts the wait short.
+  awaitingSession_ = !sessionsOut_.isEmpty();
   QPointer<SendEngine> self(this);
-  pacer_.wait(int(qMin<qint64>(left, kRestStepMs)), [self] {
-    if (!self) return;
+  const int number = ++waitNumber_;
+  pacer_.wait(int(qMin<qint64>(left, kRestStepMs)), [self, number] {
+    if (!self || number != self->waitNumber_) return;
     self->busy_ = false;
+    self->awaitingSession_ = false;
     self->advance();
   });
 }

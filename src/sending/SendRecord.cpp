@@ -2,7 +2,6 @@
 
 #include "data/Data.h"
 #include "data/DbQuery.h"
-#include "data/SqlText.h"
 
 // PRAGMA synchronous cannot change inside a transaction, so the scope is taken around them.
 FullSyncScope::FullSyncScope(DbQuery &query) : query_(query) {
@@ -20,21 +19,20 @@ FullSyncScope::~FullSyncScope() {
 
 bool RecordPayslipSent(DbQuery &query, int payslipId, QString &errorText) {
   QString error;
-  if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"), error)) {
+  if (!query.execBound(QStringLiteral("BEGIN IMMEDIATE"), {}, error)) {
     errorText = error;
     return false;
   }
-  if (!SqlExec(QStringLiteral("update payslip set send_status=true where payslip_id=") +
-                   QString::number(payslipId),
-               query, errorText)) {
-    query.exec(QStringLiteral("ROLLBACK"), error);
+  if (!SqlExecBound(QStringLiteral("update payslip set send_status=true where payslip_id=?"),
+                    {payslipId}, query, errorText)) {
+    query.execBound(QStringLiteral("ROLLBACK"), {}, error);
     return false;
   }
   ArchiveSentPayslip(query, payslipId);
-  if (!query.exec(QStringLiteral("COMMIT"), error)) {
+  if (!query.execBound(QStringLiteral("COMMIT"), {}, error)) {
     errorText = error;
     QString ignored;
-    query.exec(QStringLiteral("ROLLBACK"), ignored);
+    query.execBound(QStringLiteral("ROLLBACK"), {}, ignored);
     return false;
   }
   return true;
@@ -42,7 +40,6 @@ bool RecordPayslipSent(DbQuery &query, int payslipId, QString &errorText) {
 
 bool RecordPayslipError(DbQuery &query, int payslipId, const QString &error) {
   QString ignored;
-  return SqlExec(QStringLiteral("update payslip set err_msg=") + QuotedSqlText(error) +
-                     QStringLiteral(" where payslip_id=") + QString::number(payslipId),
-                 query, ignored);
+  return SqlExecBound(QStringLiteral("update payslip set err_msg=? where payslip_id=?"),
+                      {error, payslipId}, query, ignored);
 }

@@ -12,13 +12,7 @@ QString TestMailSubject(const PayslipRow &row, const SendOptions &options) {
 
 void PrepareTestMail(MimeMessage &message, const PayslipRow &row, const SendOptions &options,
                      const QString &from, const QString &address) {
-  message.clear();
-  message.ContentType = QStringLiteral("text/html");
-  message.CharSet = QStringLiteral("UTF-8");
-  message.Subject = TestMailSubject(row, options);
-  message.From = from;
-  message.setRecipientsText(address);
-  message.Body << row.htmlStr;
+  message = HtmlMail(from, address, TestMailSubject(row, options), row.htmlStr);
 }
 
 QString TestMailResultText(bool sent, const QString &address, const QString &errorText) {

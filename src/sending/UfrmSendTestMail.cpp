@@ -76,8 +76,8 @@ void TFormSend::sendTestMail() {
   PrepareTestMail(message, list_.row(index), options, account.emailAddress, address);
   // A PDF batch is tried as it will go out: with its encrypted attachment.
   QString pdfError;
-  if (!UseStoredPdfMail(DataModule1->ADOConnectionAccess, list_.row(index).payslipId, message,
-                        pdfError)) {
+  DbQuery pdfQuery(DataModule1->ADOConnectionAccess);
+  if (!UseStoredPdfMail(pdfQuery, list_.row(index).payslipId, message, pdfError)) {
     ui.showMessage(TestMailResultText(false, address, pdfError));
     return;
   }

@@ -4,10 +4,11 @@
 
 #include "MakerSite.h"
 #include "sending/MailOperations.h"
+#include "sending/MailTransport.h"
 #include "sending/MimeMessage.h"
-#include "sending/SmtpClient.h"
 
-FeedbackMail::FeedbackMail(DbQuery &query, Clock &clock) : query_(query), clock_(clock) {}
+FeedbackMail::FeedbackMail(DbQuery &query, Clock &clock, MailTransport &transport)
+    : query_(query), clock_(clock), transport_(transport) {}
 
 QString FeedbackMail::Body(const QString &text) {
   if (text.isEmpty()) return {};
@@ -22,15 +23,9 @@ QString FeedbackMail::Body(const QString &text) {
   return body;
 }
 
-void FeedbackMail::Prepare(MimeMessage &message, const SmtpAccount &account, const QString &text) {
-  message.clear();
-  message.ContentType = QStringLiteral("text/html");
-  message.CharSet = QStringLiteral("UTF-8");
-  message.Subject = QStringLiteral("payslip问题反馈");
-  message.From = account.emailAddress;
-  message.setRecipientsText(MakerFeedbackAddress());
-  message.Body.clear();
-  message.Body << Body(text);
+MimeMessage FeedbackMail::Prepare(const SmtpAccount &account, const QString &text) {
+  return HtmlMail(account.emailAddress, MakerFeedbackAddress(), QStringLiteral("payslip问题反馈"),
+                  Body(text));
 }
 
 bool FeedbackMail::pickAccount(SmtpAccount &account, Result &result, QString &errorText) {
@@ -47,12 +42,12 @@ bool FeedbackMail::pickAccount(SmtpAccount &account, Result &result, QString &er
   return true;
 }
 
-FeedbackMail::Result FeedbackMail::Send(SmtpClient &client, const SmtpAccount &account,
-                                        const QString &text, QString &errorText) {
-  MimeMessage message;
-  Prepare(message, account, text);
-  return SendEmailBySMTP(client, message, account.host, account.username, account.pwd, account.port,
-                         account.login, errorText)
-             ? Result::Sent
-             : Result::SendFailed;
+void FeedbackMail::send(const SmtpAccount &account, const QString &text, Done done) {
+  transport_.send(Prepare(account, text), account,
+                  [done = std::move(done)](bool sent, const QString &errorText) {
+                    if (sent)
+                      done(Result::Sent, QString());
+                    else
+                      done(Result::SendFailed, errorText);
+                  });
 }

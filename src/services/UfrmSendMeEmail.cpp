@@ -1,13 +1,12 @@
 #include "UfrmSendMeEmail.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include "FeedbackMail.h"
@@ -15,12 +14,14 @@
 #include "data/Clock.h"
 #include "data/Data.h"
 #include "sending/MailOperations.h"
-#include "sending/SmtpClient.h"
+#include "sending/MailTransport.h"
 #include "widgets/Interaction.h"
 #include "widgets/WindowPlacement.h"
 #include "widgets/WindowRegistry.h"
 
-TFormSendMeEmail::TFormSendMeEmail(QWidget *parent) : QDialog(parent) {
+TFormSendMeEmail::TFormSendMeEmail(QWidget *parent, const SmtpPolicy &mailPolicy)
+    : QDialog(parent),
+      transport_(std::make_unique<ThreadedMailTransport>(Clock::instance(), mailPolicy)) {
   PlaceOnFirstShow(this, WindowPlacement::MainWindowCentre);
   setObjectName(QStringLiteral("FormSendMeEmail"));
   setWindowTitle(QStringLiteral("问题反馈"));
@@ -60,7 +61,11 @@ TFormSendMeEmail::TFormSendMeEmail(QWidget *parent) : QDialog(parent) {
   qApp->installEventFilter(this);
 }
 
-TFormSendMeEmail::~TFormSendMeEmail() { qApp->removeEventFilter(this); }
+TFormSendMeEmail::~TFormSendMeEmail() {
+  qApp->removeEventFilter(this);
+  // Gone before its session ended: the answer finds no window, the cursor must not stay busy.
+  if (sending_) QApplication::restoreOverrideCursor();
+}
 
 bool TFormSendMeEmail::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() != QEvent::KeyPress) return false;
@@ -82,7 +87,7 @@ void TFormSendMeEmail::reject() {
 void TFormSendMeEmail::ButtonSubmitClick() {
   if (sending_) return;
   Interaction &ui = Interaction::current();
-  FeedbackMail feedback(DataModule1->ADOQueryAccessComm, Clock::instance());
+  FeedbackMail feedback(DataModule1->ADOQueryAccessComm, Clock::instance(), *transport_);
   SmtpAccount account;
   FeedbackMail::Result result = FeedbackMail::Result::Sent;
   QString errorText;
@@ -98,8 +103,7 @@ void TFormSendMeEmail::ButtonSubmitClick() {
   }
 
   // The SMTP session must not freeze the window: it runs on a thread of its own while the
-  // window waits with the busy cursor and takes no second submission.
-  const QString text = Memo1->toPlainText();
+  // window shows the busy cursor and takes no second submission.
   sending_ = true;
   ButtonSubmit->setEnabled(false);
   Memo1->setReadOnly(true);
@@ -107,23 +111,21 @@ void TFormSendMeEmail::ButtonSubmitClick() {
   auto *tip = StatusBar1->findChild<QLabel *>(QStringLiteral("StatusPanel"));
   const QString tipText = tip->text();
   tip->setText(QStringLiteral("正在发送……"));
-  QEventLoop loop;
-  QThread *session = QThread::create([&] {
-    SmtpClient client(Clock::instance());
-    result = FeedbackMail::Send(client, account, text, errorText);
-  });
-  connect(session, &QThread::finished, &loop, &QEventLoop::quit);
-  session->start();
-  loop.exec();
-  session->wait();
-  delete session;
+  QPointer<TFormSendMeEmail> self(this);
+  feedback.send(account, Memo1->toPlainText(),
+                [self, tipText](FeedbackMail::Result sent, const QString &error) {
+                  if (self) self->submitted(sent == FeedbackMail::Result::Sent, error, tipText);
+                });
+}
+
+void TFormSendMeEmail::submitted(bool sent, const QString &errorText, const QString &tipText) {
   QApplication::restoreOverrideCursor();
-  tip->setText(tipText);
+  StatusBar1->findChild<QLabel *>(QStringLiteral("StatusPanel"))->setText(tipText);
   Memo1->setReadOnly(false);
   ButtonSubmit->setEnabled(true);
   sending_ = false;
-
-  if (result == FeedbackMail::Result::Sent) {
+  Interaction &ui = Interaction::current();
+  if (sent) {
     ui.showMessage(QStringLiteral("提交成功！"));
     accept();
   } else {

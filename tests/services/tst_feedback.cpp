@@ -150,7 +150,7 @@ class TestFeedback : public QObject {
 
     ui.clear();
     QTest::mouseClick(w.submit, Qt::LeftButton);
-    QCOMPARE(ui.messages(), QStringList{"提交成功！"});
+    QTRY_COMPARE(ui.messages(), QStringList{"提交成功！"});
     QTRY_COMPARE(smtp.received().size(), 1);
   }
 
@@ -187,7 +187,8 @@ class TestFeedback : public QObject {
       Window w;
       w.memo->setPlainText(text);
       QTest::mouseClick(w.submit, Qt::LeftButton);
-      QCOMPARE(ui.messages(), QStringList{"提交成功！"});
+      // The session runs on a thread of its own; its outcome comes through the event loop.
+      QTRY_COMPARE(ui.messages(), QStringList{"提交成功！"});
       QVERIFY(!w.form.isVisible());
       QCOMPARE(w.form.result(), int(QDialog::Accepted));
     }
@@ -220,9 +221,10 @@ class TestFeedback : public QObject {
     QString duringSend;
     QTimer::singleShot(0, &w.form, [&] { duringSend = status->text(); });
     QTest::mouseClick(w.submit, Qt::LeftButton);
+    QVERIFY(!w.submit->isEnabled());
+    QTRY_COMPARE(ui.messages().size(), 1);
     QCOMPARE(duringSend, QStringLiteral("正在发送……"));
     QCOMPARE(status->text(), tip);
-    QCOMPARE(ui.messages().size(), 1);
     QVERIFY2(ui.messages()[0].startsWith(QStringLiteral("提交失败！554 5.7.1 Message rejected")),
              qPrintable(ui.messages()[0]));
     QVERIFY(w.form.isVisible());
