@@ -7,7 +7,11 @@
 // the CSV file, a libxml2 HTML parse without handlers, an expat scan of the XML file; each in
 // its own process so that peak memory is its own.
 //
-//   bench_workbook_read [--data DIR] [--rows 10000,50000]
+// With --instructions, the .xlsx reader and its floor are counted instead under callgrind
+// (Debian's valgrind), which does not depend on what else the machine runs: the instructions of
+// the thread that parses (the critical path) and of all threads together.
+//
+//   bench_workbook_read [--data DIR] [--rows 10000,50000] [--instructions]
 #include <expat.h>
 #include <fcntl.h>
 #include <libxml/HTMLparser.h>
@@ -21,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -221,6 +227,71 @@ Run runCells(const QString &path, long long cells) {
   return run;
 }
 
+bool ensureWorkbook(const QString &path, int rows);
+
+struct Count {
+  bool ok = false;
+  double mainThread = 0;  // 10^9 instructions
+  double allThreads = 0;
+};
+
+// Runs this program's --read or --scan of the file under callgrind, one output file per thread.
+Count countInstructions(const QString &valgrind, const QString &self, const QString &mode,
+                        const QString &path) {
+  Count count;
+  QTemporaryDir dir;
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(valgrind,
+                {QStringLiteral("--tool=callgrind"), QStringLiteral("--separate-threads=yes"),
+                 QStringLiteral("--callgrind-out-file=") + dir.filePath(QStringLiteral("cg")), self,
+                 mode, path});
+  if (!process.waitForFinished(-1) || process.exitCode() != 0) return count;
+  for (const QFileInfo &file : QDir(dir.path()).entryInfoList(QDir::Files)) {
+    QFile part(file.filePath());
+    if (!part.open(QIODevice::ReadOnly)) return count;
+    int thread = 0;
+    double instructions = 0;
+    for (const QByteArray &line : part.readAll().split('\n')) {
+      if (line.startsWith("thread: ")) thread = line.mid(8).trimmed().toInt();
+      if (line.startsWith("summary: ")) instructions = line.mid(9).trimmed().toDouble() / 1e9;
+    }
+    count.allThreads += instructions;
+    if (thread <= 1) count.mainThread += instructions;
+  }
+  count.ok = count.allThreads > 0;
+  return count;
+}
+
+int countAll(const QString &self, const QString &dataDir, const QList<int> &rowCounts) {
+  const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+  if (valgrind.isEmpty()) {
+    std::fprintf(stderr, "bench_workbook_read: --instructions needs valgrind\n");
+    return 1;
+  }
+  std::printf("%-24s %-22s %14s %14s %12s\n", "reader", "file", "main thread", "all threads",
+              "main vs floor");
+  for (int rows : rowCounts) {
+    const QString name = QStringLiteral("payroll_%1.xlsx").arg(rows);
+    const QString path = dataDir + QLatin1Char('/') + name;
+    if (!ensureWorkbook(path, rows)) return 2;
+    const Count floor = countInstructions(valgrind, self, QStringLiteral("--scan"), path);
+    const Count ours = countInstructions(valgrind, self, QStringLiteral("--read"), path);
+    for (const auto &[reader, count] :
+         {std::pair{"korvane", ours}, std::pair{"bare unzip+expat scan", floor}}) {
+      if (!count.ok) {
+        std::printf("%-24s %-22s failed\n", reader, qPrintable(name));
+        continue;
+      }
+      std::printf("%-24s %-22s %12.3f G %12.3f G %11.3fx\n", reader, qPrintable(name),
+                  count.mainThread, count.allThreads,
+                  floor.ok ? count.mainThread / floor.mainThread : 0.0);
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
+
 void print(const char *reader, const QString &file, const Run &run, double ours) {
   if (!run.ok) {
     std::printf("%-24s %-22s failed\n", reader, qPrintable(file));
@@ -253,6 +324,9 @@ int main(int argc, char *argv[]) {
 
   QString dataDir = QDir::currentPath() + QStringLiteral("/bench-data");
   QList<int> rowCounts{10000, 50000};
+  bool instructions = false;
+  for (int i = 0; i < args.size(); ++i)
+    if (args[i] == QLatin1String("--instructions")) instructions = true, args.removeAt(i--);
   for (int i = 0; i + 1 < args.size(); i += 2) {
     if (args[i] == QLatin1String("--data")) dataDir = args[i + 1];
     if (args[i] == QLatin1String("--rows")) {
@@ -262,6 +336,7 @@ int main(int argc, char *argv[]) {
   }
   QDir().mkpath(dataDir);
   const QString self = app.applicationFilePath();
+  if (instructions) return countAll(self, dataDir, rowCounts);
   std::printf("%-24s %-22s %10s %18s %11s %10s\n", "reader", "file", "wall", "throughput", "peak",
               "vs ours");
   for (int rows : rowCounts) {

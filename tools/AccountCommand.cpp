@@ -9,11 +9,55 @@
 #include "CommandLine.h"
 #include "data/Clock.h"
 #include "data/Data.h"
+#include "mailservers/AccountInbox.h"
 #include "mailservers/AccountInsert.h"
 #include "mailservers/AccountLimits.h"
 #include "mailservers/AccountOptions.h"
 #include "mailservers/SmtpHostName.h"
 #include "sending/MailLedger.h"
+
+namespace {
+// --imap-host H [--imap-port P] [--imap-tls | --imap-starttls | --imap-plain] [--imap-user U]:
+// the inbox of the account; the port follows the security unless given.
+bool readInboxOptions(CommandLine &line, AccountInbox &inbox, int &status) {
+  int securities = 0;
+  for (InboxSecurity security :
+       {InboxSecurity::Tls, InboxSecurity::StartTls, InboxSecurity::Plain}) {
+    if (line.isSet(QStringLiteral("imap-") + InboxSecurityName(security))) {
+      inbox.security = security;
+      ++securities;
+    }
+  }
+  const bool host = line.isSet(QStringLiteral("imap-host"));
+  if (securities > 1) {
+    status =
+        line.usageError(QStringLiteral("choose one of --imap-tls, --imap-starttls, --imap-plain"));
+    return false;
+  }
+  for (const char *other : {"imap-port", "imap-user", "imap-password-stdin"}) {
+    if (!host && (line.isSet(QLatin1String(other)) || securities > 0)) {
+      status = line.usageError(QStringLiteral("the inbox options need --imap-host"));
+      return false;
+    }
+  }
+  if (!host) return true;
+  inbox.host = line.value(QStringLiteral("imap-host"));
+  if (!IsValidSmtpHost(inbox.host)) {
+    status = Fail(InvalidHostText(inbox.host));
+    return false;
+  }
+  inbox.port = DefaultInboxPort(inbox.security);
+  if (line.isSet(QStringLiteral("imap-port")) &&
+      !line.intValue(QStringLiteral("imap-port"), 1, inbox.port, status))
+    return false;
+  if (inbox.port > 65535) {
+    status = line.usageError(QStringLiteral("not a port: ") + QString::number(inbox.port));
+    return false;
+  }
+  inbox.user = line.value(QStringLiteral("imap-user"));
+  return true;
+}
+}  // namespace
 
 int RunAccountAddCommand(const QStringList &args) {
   CommandLine line(QStringLiteral("account add"));
@@ -27,6 +71,8 @@ int RunAccountAddCommand(const QStringList &args) {
     if (!QFileInfo(accountOptions.caFile).isReadable())
       return line.usageError(QStringLiteral("cannot read ") + accountOptions.caFile);
   }
+  AccountInbox inbox;
+  if (!readInboxOptions(line, inbox, status)) return status;
   for (const char *required : {"name", "host", "port", "from"}) {
     if (!line.isSet(QLatin1String(required)))
       return line.usageError(QStringLiteral("--%1 is required").arg(QLatin1String(required)));
@@ -57,6 +103,11 @@ int RunAccountAddCommand(const QStringList &args) {
     if (!password) return Fail(QStringLiteral("cannot read stdin"));
     fields.password = *password;
   }
+  if (line.isSet(QStringLiteral("imap-password-stdin"))) {
+    const std::optional<QString> password = ReadStdinLine();
+    if (!password) return Fail(QStringLiteral("cannot read stdin"));
+    inbox.password = *password;
+  }
 
   DbConnection connection;
   DbQuery query(connection);
@@ -71,6 +122,7 @@ int RunAccountAddCommand(const QStringList &args) {
   if (!limits.isEmpty() && !SaveAccountLimits(query, serverId, limits, error)) return Fail(error);
   if (!accountOptions.isEmpty() && !SaveAccountOptions(query, serverId, accountOptions, error))
     return Fail(error);
+  if (inbox.isSet() && !SaveAccountInbox(query, serverId, inbox, error)) return Fail(error);
   WriteOut(QString::number(serverId) + QLatin1Char('\n'));
   return 0;
 }
@@ -127,6 +179,21 @@ int RunAccountListCommand(const QStringList &args) {
           ReadAccountOptions(ledger, account.value(QStringLiteral("server_id")).toInt());
       account.insert(QStringLiteral("relay"), o.relay);
       account.insert(QStringLiteral("ca_file"), o.caFile);
+      accounts.replace(i, account);
+    }
+  }
+  if (AccountInboxesExist(ledger)) {
+    const QHash<int, AccountInbox> inboxes = ReadAccountInboxes(ledger);
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+      QJsonObject account = accounts.at(i).toObject();
+      const auto inbox = inboxes.constFind(account.value(QStringLiteral("server_id")).toInt());
+      if (inbox == inboxes.constEnd()) continue;
+      account.insert(QStringLiteral("imap"),
+                     QJsonObject{{QStringLiteral("host"), inbox->host},
+                                 {QStringLiteral("port"), inbox->port},
+                                 {QStringLiteral("security"), InboxSecurityName(inbox->security)},
+                                 {QStringLiteral("username"), inbox->user},
+                                 {QStringLiteral("own_password"), !inbox->password.isEmpty()}});
       accounts.replace(i, account);
     }
   }

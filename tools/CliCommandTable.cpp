@@ -83,6 +83,21 @@ const QList<CliCommand> &CliCommandList() {
          line.addValue(
              QStringLiteral("ca-file"), QStringLiteral("FILE"),
              QStringLiteral("a certificate file to trust besides the system's (证书文件)"));
+         line.addValue(QStringLiteral("imap-host"), QStringLiteral("HOST"),
+                       QStringLiteral("the account's inbox (IMAP), read for bounces and replies"));
+         line.addValue(QStringLiteral("imap-port"), QStringLiteral("PORT"),
+                       QStringLiteral("IMAP port (default: 993 with TLS, else 143)"));
+         line.addFlag(QStringLiteral("imap-tls"),
+                      QStringLiteral("IMAP with TLS from the first byte (the default)"));
+         line.addFlag(QStringLiteral("imap-starttls"), QStringLiteral("IMAP with STARTTLS"));
+         line.addFlag(QStringLiteral("imap-plain"),
+                      QStringLiteral("IMAP without TLS (only on this computer or a private "
+                                     "network)"));
+         line.addValue(QStringLiteral("imap-user"), QStringLiteral("USER"),
+                       QStringLiteral("IMAP login (default: the SMTP login)"));
+         line.addFlag(QStringLiteral("imap-password-stdin"),
+                      QStringLiteral("read the IMAP password from stdin (after the SMTP one); "
+                                     "default: the SMTP password"));
        },
        RunAccountAddCommand},
       {QStringLiteral("account list"), QString(),
@@ -128,6 +143,9 @@ const QList<CliCommand> &CliCommandList() {
              QStringLiteral("parallel"),
              QStringLiteral("with --rotate: the accounts send side by side, each with its own "
                             "pacing (Mass.ini LIMITS/Parallel)"));
+         line.addFlag(QStringLiteral("read-receipt"),
+                      QStringLiteral("each mail asks for a read receipt to its sender, which "
+                                     "korvane-cli inbox reads (Mass.ini INBOX/ReadReceipt)"));
          line.addValue(
              QStringLiteral("unconfirmed"), QStringLiteral("resend|sent"),
              QStringLiteral("what to do with the mails an interrupted pass left unconfirmed "
@@ -276,6 +294,20 @@ const QList<CliCommand> &CliCommandList() {
                       QStringLiteral("with --purge-older-than: remove them"));
        },
        RunArchiveCommand},
+      {QStringLiteral("inbox"), QString(),
+       QStringLiteral("bounces and replies from the sending accounts' inboxes"),
+       QStringLiteral("Reads the new messages of every sending account's inbox (IMAP, read-only: "
+                      "nothing is deleted, moved or marked read) and applies the bounces, delays, "
+                      "replies and read receipts to the mails DIR sent, as \"检查退信和回执\" "
+                      "does; prints what it found as JSON. Exit status 0 when every inbox was "
+                      "read, 1 when one could not be, 2 on a usage or set-up error (no account "
+                      "has an inbox)."),
+       [](CommandLine &line) {
+         line.addFolder(QStringLiteral("program folder (default: the program's own)"));
+         line.addValue(QStringLiteral("since"), QStringLiteral("DAYS"),
+                       QStringLiteral("only messages of the last DAYS days"));
+       },
+       RunInboxCommand},
       {QStringLiteral("folder"), QString(),
        QStringLiteral("the program folder (the default of --folder)"),
        QStringLiteral("Prints the program folder, the default of every --folder."),

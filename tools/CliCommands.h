@@ -37,3 +37,6 @@ int RunArchiveCommand(const QStringList &args);
 // feedback --folder DIR --text-file F: the feedback window's mail to the maker; exit 1 when the
 // server refused it.
 int RunFeedbackCommand(const QStringList &args);
+// inbox --folder DIR [--since DAYS]: bounces, delays, replies and read receipts from the
+// sending accounts' inboxes applied to the mails of the folder; exit 1 when an inbox failed.
+int RunInboxCommand(const QStringList &args);

@@ -9,6 +9,7 @@
 #include "data/Data.h"
 #include "data/ProgramFolder.h"
 #include "sending/BatchCheckStore.h"
+#include "sending/InboxOptions.h"
 #include "sending/MailAddress.h"
 #include "sending/MailLedger.h"
 #include "sending/MailTransport.h"
@@ -179,6 +180,8 @@ int RunSendCommand(const QStringList &args) {
   const SendLimitOptions stored = ReadSendLimitOptions(folder);
   options.deferOnLimits = line.isSet(QStringLiteral("defer-on-limits")) || stored.deferOnLimits;
   options.parallel = line.isSet(QStringLiteral("parallel")) || stored.parallel;
+  options.readReceipt =
+      line.isSet(QStringLiteral("read-receipt")) || ReadInboxOptions(folder).readReceipt;
   if (line.isSet(QStringLiteral("parallel")) && !options.inTurn)
     return line.usageError(QStringLiteral("--parallel needs rotation (--rotate)"));
   if (const int settled = settleUnconfirmed(query, line); settled != 0) return settled;

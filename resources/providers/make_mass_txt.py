@@ -3,8 +3,9 @@
 from the maker's site and ships beside the executable.
 
 Each line of mass.txt holds the seven fields of one provider, each scrambled, separated by a
-tab, ending with CR LF. An empty field cannot be written (the reader would move the later
-fields up), so only the notes, the last field, may be empty.
+tab, ending with CR LF; then, where known, the IMAP host and port of the provider's inbox (older
+programs read the seven and ignore the rest). An empty field cannot be written bare (the reader
+would move the later fields up): empty notes before the IMAP fields are written as "".
 
 usage: make_mass_txt.py [providers.tsv] [-o mass.txt | -o -]
 """
@@ -15,6 +16,7 @@ import sys
 # The program's scrambling key (src/data/Scramble.cpp); both must stay equal.
 KEY = (0x4B6F, 0x7276, 0x616E, 0x6520, 0x9A3C, 0x1D5E, 0xC7A1, 0x3F82)
 FIELDS = 7
+INBOX_FIELDS = 9  # with the IMAP host and port
 
 
 def scramble(text):
@@ -31,8 +33,11 @@ def read_providers(path):
             if not line or line.startswith("#"):
                 continue
             fields = line.split("\t")
-            if len(fields) != FIELDS:
-                sys.exit("%s:%d: %d fields, want %d" % (path, number, len(fields), FIELDS))
+            if len(fields) not in (FIELDS, INBOX_FIELDS):
+                sys.exit("%s:%d: %d fields, want %d or %d"
+                         % (path, number, len(fields), FIELDS, INBOX_FIELDS))
+            if len(fields) == INBOX_FIELDS and (not fields[7] or not fields[8].isdigit()):
+                sys.exit("%s:%d: IMAP host and port (a number) go together" % (path, number))
             if any(not f for f in fields[:FIELDS - 1]):
                 sys.exit("%s:%d: only the notes may be empty" % (path, number))
             if not fields[2].isdigit() or fields[4] not in ("1", "2"):
@@ -49,6 +54,7 @@ def mass_text(providers):
         scrambled = [scramble(f) for f in fields]
         while scrambled and not scrambled[-1]:
             scrambled.pop()
+        scrambled = [f if f else '""' for f in scrambled]
         lines.append("\t".join(scrambled) + "\r\n")
     return "".join(lines).encode("ascii")
 

@@ -1,9 +1,12 @@
 #include "AppWindows.h"
 
+#include "mailservers/InboxTest.h"
 #include "mailservers/ProviderDirectoryRefresh.h"
 #include "mailservers/UfrmEmailAccountSet.h"
 #include "mailservers/UfrmSetSMTPServer.h"
 #include "payslip/ImportCommand.h"
+#include "sending/ImapInboxReader.h"
+#include "sending/InboxAccount.h"
 #include "sending/UfrmArchive.h"
 #include "sending/UfrmSend.h"
 #include "services/About.h"
@@ -30,6 +33,14 @@ void ClearRegisteredWindows() {
 void RegisterStandardWindows() {
   // The account editor's directory update reads the maker's list.
   RegisterProviderListAddress(ProviderListAddress(MakerSiteAddress()));
+  // The account windows' test reads the inbox through the sending floor's reader.
+  SetInboxTester([](const InboxTestAccount &account, QString &text) {
+    SmtpAccount sending;
+    sending.username = account.smtpUser;
+    sending.pwd = account.smtpPassword;
+    sending.caFile = account.caFile;
+    return ImapInboxReader(InboxImapAccount(account.inbox, sending)).test(text);
+  });
   // The windows the main window opens, each from its own subsystem.
   RegisterWindow(AppWindow::SetSMTPServer,
                  [](QWidget *parent) -> QDialog * { return new TFormSetSMTPServer(parent); });

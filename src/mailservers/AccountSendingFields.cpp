@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include "AccountInboxFields.h"
 #include "KnownProviders.h"
 #include "data/DbQuery.h"
 #include "widgets/Interaction.h"
@@ -56,15 +57,25 @@ AccountSendingFields::AccountSendingFields(QWidget *parent) : QWidget(parent) {
   grid->addWidget(new QLabel(QStringLiteral("证书文件"), this), 1, 0);
   grid->addWidget(caFile_, 1, 1, 1, 4);
   grid->addWidget(browse, 1, 5);
+  inbox_ = new AccountInboxFields(this);
+  connect(inbox_, &AccountInboxFields::edited, this, &AccountSendingFields::edited);
+  grid->addWidget(inbox_, 2, 0, 1, 6);
   grid->setColumnStretch(4, 1);
   setTabOrder(dailyLimit_, minInterval_);
   setTabOrder(minInterval_, relay_);
   setTabOrder(relay_, caFile_);
   setTabOrder(caFile_, browse);
+  setTabOrder(browse, inbox_->firstInTabOrder());
 }
 
 QWidget *AccountSendingFields::firstInTabOrder() const { return dailyLimit_; }
-QWidget *AccountSendingFields::lastInTabOrder() const { return browse_; }
+QWidget *AccountSendingFields::lastInTabOrder() const { return inbox_->lastInTabOrder(); }
+
+AccountInbox AccountSendingFields::inbox() const { return inbox_->inbox(); }
+
+void AccountSendingFields::proposeInbox(const QString &host, int port) {
+  inbox_->propose(host, port);
+}
 
 AccountLimits AccountSendingFields::limits() const {
   return {numberIn(dailyLimit_), numberIn(minInterval_)};
@@ -86,6 +97,7 @@ void AccountSendingFields::load(DbQuery &query, int serverId) {
   const AccountOptions o = ReadAccountOptions(query, serverId);
   relay_->setChecked(o.relay);
   caFile_->setText(o.caFile);
+  inbox_->load(ReadAccountInbox(query, serverId));
 }
 
 bool AccountSendingFields::save(DbQuery &query, int serverId, QString &errorText) const {
@@ -94,14 +106,18 @@ bool AccountSendingFields::save(DbQuery &query, int serverId, QString &errorText
       !SaveAccountLimits(query, serverId, l, errorText))
     return false;
   const AccountOptions o = options();
-  return (o.isEmpty() && ReadAccountOptions(query, serverId).isEmpty()) ||
-         SaveAccountOptions(query, serverId, o, errorText);
+  if (!(o.isEmpty() && ReadAccountOptions(query, serverId).isEmpty()) &&
+      !SaveAccountOptions(query, serverId, o, errorText))
+    return false;
+  // An emptied server removes a stored inbox; none stored and none typed makes no table.
+  return SaveAccountInbox(query, serverId, inbox(), errorText);
 }
 
 QString AccountSendingFields::checkText() const {
   const QString file = options().caFile;
-  if (file.isEmpty() || QFileInfo(file).isReadable()) return QString();
-  return QStringLiteral("无法读取证书文件：") + file;
+  if (!file.isEmpty() && !QFileInfo(file).isReadable())
+    return QStringLiteral("无法读取证书文件：") + file;
+  return inbox_->checkText();
 }
 
 void AccountSendingFields::proposeFor(const QString &host) {

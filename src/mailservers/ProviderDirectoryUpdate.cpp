@@ -46,11 +46,12 @@ bool fillDirectory(DbConnection &connection, DbQuery &query, const QByteArray &b
   if (!connection.ensureOpen(error)) return false;
   const bool inTransaction = db.transaction();
   if (!SqlExec(QStringLiteral("delete from smtpservers"), query, error)) logLine(error);
+  if (!ProviderListParser::clearInboxes(query, error)) logLine(error);
   bool readToEnd = true;
   for (const QString &line : ProviderListParser::splitLines(FromAnsiCodePage(bytes))) {
     ProviderListParser::Row row;
-    const auto verdict =
-        ProviderListParser::readRow(ProviderListParser::splitFields(line), row, error);
+    const auto verdict = ProviderListParser::readRow(
+        ProviderListParser::splitFields(line, ProviderListParser::kInboxFieldCount), row, error);
     if (verdict == ProviderListParser::Verdict::Stop) {
       readToEnd = false;
       break;

@@ -1,5 +1,6 @@
 #include "ProviderListParser.h"
 
+#include "SmtpHostName.h"
 #include "data/DbQuery.h"
 #include "data/Scramble.h"
 #include "data/SqlText.h"
@@ -22,7 +23,7 @@ QStringList ProviderListParser::splitLines(const QString &text) {
   return lines;
 }
 
-QStringList ProviderListParser::splitFields(const QString &line) {
+QStringList ProviderListParser::splitFields(const QString &line, int count) {
   QStringList fields;
   const QChar quote = QLatin1Char('"');
   qsizetype i = 0;
@@ -53,7 +54,7 @@ QStringList ProviderListParser::splitFields(const QString &line) {
     while (i < n && isSeparator(line.at(i))) ++i;
   }
   while (fields.size() < kFieldCount) fields << QString();
-  return fields.mid(0, kFieldCount);
+  return fields.mid(0, qMax(count, kFieldCount));
 }
 
 namespace {
@@ -78,6 +79,23 @@ bool readLogin(const QString &text, int &value) {
     return false;
   }
   return true;
+}
+
+// The inbox of a provider, by its plain domain (one domain, one inbox: a later line wins).
+bool insertInbox(DbQuery &query, const ProviderListParser::Row &row, QString &errorText) {
+  QString domain;
+  if (!TryUnscrambleText(row.domainName, domain)) return true;
+  if (!query.exec(QStringLiteral("create table if not exists provider_imap(domain_name "
+                                 "varchar(100) primary key, host varchar(100), port integer)"),
+                  errorText) ||
+      !query.prepare(QStringLiteral("insert or replace into provider_imap(domain_name, host, "
+                                    "port) values(:domain, :host, :port)"),
+                     errorText))
+    return false;
+  query.bindValue(QStringLiteral(":domain"), domain.trimmed().toLower());
+  query.bindValue(QStringLiteral(":host"), row.imapHost);
+  query.bindValue(QStringLiteral(":port"), row.imapPort);
+  return query.execPrepared(errorText);
 }
 
 // A missing field is stored as empty text, as its literal '' was, not as NULL.
@@ -112,6 +130,16 @@ ProviderListParser::Verdict ProviderListParser::readRow(const QStringList &field
   row.host = fields.value(1);
   row.domainName = fields.value(5);
   row.memo = fields.value(6);
+  // An inbox that cannot be read is left out; the provider's sending settings still count.
+  QString imapHost;
+  QString imapPort;
+  if (TryUnscrambleText(fields.value(7), imapHost) && IsValidSmtpHost(imapHost) &&
+      TryUnscrambleText(fields.value(8), imapPort) && ReadWholeNumber(imapPort, row.imapPort) &&
+      row.imapPort >= 1 && row.imapPort <= 65535) {
+    row.imapHost = imapHost;
+  } else {
+    row.imapPort = 0;
+  }
   return Verdict::Insert;
 }
 
@@ -128,8 +156,19 @@ bool ProviderListParser::insertRow(DbQuery &query, const Row &row, QString &erro
     query.bindValue(QStringLiteral(":email_type"), row.emailType);
     query.bindValue(QStringLiteral(":domain_name"), textValue(row.domainName));
     query.bindValue(QStringLiteral(":memo"), textValue(row.memo));
-    if (query.execPrepared(engine)) return true;
+    if (query.execPrepared(engine))
+      return row.imapHost.isEmpty() || insertInbox(query, row, errorText);
   }
   errorText = statementError(engine, row.statementText);
   return false;
+}
+
+bool ProviderListParser::clearInboxes(DbQuery &query, QString &errorText) {
+  if (!query.open(QStringLiteral("select count(*) from sqlite_master where type='table' and "
+                                 "name='provider_imap'"),
+                  errorText))
+    return false;
+  const bool exists = query.field(0).toInt() > 0;
+  query.close();
+  return !exists || query.exec(QStringLiteral("delete from provider_imap"), errorText);
 }

@@ -6,18 +6,21 @@
 class DbQuery;
 
 // The maker's provider list mass.txt: one provider per line, seven scrambled fields (name, SMTP
-// host, port, login required, mailbox type, domain, notes).
+// host, port, login required, mailbox type, domain, notes), then, in newer lists, the inbox's
+// IMAP host and port. Older lists (and older programs) have or read only the seven.
 class ProviderListParser {
  public:
   static constexpr int kFieldCount = 7;
+  static constexpr int kInboxFieldCount = 9;  // with the IMAP host and port
 
   // The lines of the file's text; a line ends at CR LF, LF or CR.
   static QStringList splitLines(const QString &text);
 
   // Any run of characters with codes 1 to 32 separates two fields, and such characters at the
   // start are skipped. A field that begins with a double quote runs to the closing one, a
-  // doubled double quote inside standing for one. Always kFieldCount entries, missing ones empty.
-  static QStringList splitFields(const QString &line);
+  // doubled double quote inside standing for one. At least kFieldCount entries (missing ones
+  // empty), at most `count`: later fields are ignored.
+  static QStringList splitFields(const QString &line, int count = kFieldCount);
 
   // One provider as the directory stores it: name, host, domain and notes still scrambled, the
   // numbers plain.
@@ -29,6 +32,9 @@ class ProviderListParser {
     int emailType = 0;
     QString domainName;
     QString memo;
+    // The provider's inbox, plain; empty (0) when the list does not give a usable one.
+    QString imapHost;
+    int imapPort = 0;
     // The insert as the line would read written out as literal text, for the log only.
     QString statementText;
   };
@@ -44,5 +50,9 @@ class ProviderListParser {
 
   // The insert of one row with its values bound. The error text reads as SqlExec's: the
   // database's message, "错误" and the statement (its text form).
+  // A row's inbox goes into provider_imap, a table of our own beside the directory, made by the
+  // first row that has one.
   static bool insertRow(DbQuery &query, const Row &row, QString &errorText);
+  // Empties provider_imap with the directory, when it exists.
+  static bool clearInboxes(DbQuery &query, QString &errorText);
 };

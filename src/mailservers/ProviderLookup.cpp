@@ -9,6 +9,26 @@ QString DomainOfAddress(const QString &address) {
   return at < 0 ? address : address.mid(at + 1);
 }
 
+namespace {
+void readInbox(DbQuery &query, const QString &domain, ProviderFill &fill) {
+  QString error;
+  if (query.open(QStringLiteral("select count(*) from sqlite_master where type='table' and "
+                                "name='provider_imap'"),
+                 error) &&
+      query.field(0).toInt() > 0) {
+    query.close();
+    if (query.open(QStringLiteral("select host, port from provider_imap where domain_name=") +
+                       QuotedSqlText(domain.trimmed().toLower()),
+                   error) &&
+        !query.eof()) {
+      fill.imapHost = query.field(0).toString();
+      fill.imapPort = query.field(1).toInt();
+    }
+  }
+  query.close();
+}
+}  // namespace
+
 LookupOutcome LookUpProvider(const QString &domain, ProviderFill &fill, QString &errorText) {
   return LookUpProvider(DataModule1->ADOQueryAccessComm, domain, fill, errorText);
 }
@@ -34,6 +54,8 @@ LookupOutcome LookUpProvider(DbQuery &query, const QString &domain, ProviderFill
     errorText = QString::fromStdString(e.what());
     return LookupOutcome::Unreadable;
   }
+  query.close();
+  readInbox(query, domain, fill);
   return LookupOutcome::Found;
 }
 

@@ -19,6 +19,9 @@ struct ProviderFill {
   QString host;
   QString port;  // decimal text
   bool login = true;
+  // The provider's inbox (provider_imap), when the list gives one; empty (0) otherwise.
+  QString imapHost;
+  int imapPort = 0;
 };
 
 enum class LookupOutcome {

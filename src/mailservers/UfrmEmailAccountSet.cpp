@@ -219,6 +219,7 @@ void TFormEmailAccountSet::LabeledEditEmailExit() {
   LabeledEditSMTP->setText(fill.host);
   ComboBoxPort->setEditText(fill.port);
   CheckBoxNeedLogin->setChecked(fill.login);
+  sendingFields_->proposeInbox(fill.imapHost, fill.imapPort);
 }
 
 void TFormEmailAccountSet::test() {
@@ -228,7 +229,8 @@ void TFormEmailAccountSet::test() {
   }
   RunAccountTest(this, {LabeledEditSMTP->text(), TestPortFromText(ComboBoxPort->currentText()),
                         CheckBoxNeedLogin->isChecked(), LabeledEditLoginName->text(),
-                        LabeledEditPassword->text()});
+                        LabeledEditPassword->text(), sendingFields_->inbox(),
+                        sendingFields_->options().caFile});
 }
 
 void TFormEmailAccountSet::save() {
@@ -261,7 +263,9 @@ void TFormEmailAccountSet::save() {
 
 bool TFormEmailAccountSet::saveSendingFields(DbQuery &query, QString &errorText) {
   // Nothing beyond the smtp_server row while the fields are left empty.
-  if (sendingFields_->limits().isEmpty() && sendingFields_->options().isEmpty()) return true;
+  if (sendingFields_->limits().isEmpty() && sendingFields_->options().isEmpty() &&
+      !sendingFields_->inbox().isSet())
+    return true;
   if (!SqlOpen(QStringLiteral("select last_insert_rowid()"), query, errorText)) return false;
   const int serverId = query.field(0).toInt();
   query.close();

@@ -367,5 +367,6 @@ void TFormSetSMTPServer::test() {
                         model_->value(current_, SmtpServerListModel::Port).toInt(),
                         model_->value(current_, SmtpServerListModel::Login).toBool(),
                         model_->value(current_, SmtpServerListModel::UserName).toString(),
-                        model_->value(current_, SmtpServerListModel::Password).toString()});
+                        model_->value(current_, SmtpServerListModel::Password).toString(),
+                        sendingFields_->inbox(), sendingFields_->options().caFile});
 }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "threads/BackgroundThread.h"
 #include "widgets/Interaction.h"
 #include "widgets/WindowPlacement.h"
 
@@ -197,6 +199,23 @@ void TFormTestSMTPServer::scrollLogToEnd() {
   MemoLog->verticalScrollBar()->setValue(MemoLog->verticalScrollBar()->maximum());
 }
 
+void TFormTestSMTPServer::TestInboxToo(const InboxTestAccount &account) {
+  appendToLog(
+      QStringLiteral("正在测试收件服务器%1:%2……").arg(account.inbox.host).arg(account.inbox.port));
+  // The outcome goes through the application object, which outlives the window; the pointer is
+  // only looked at there, on the window's thread.
+  const QPointer<TFormTestSMTPServer> self(this);
+  StartBackgroundThread("inbox-test", [self, account] {
+    QString text;
+    const bool ok = TestInbox(account, text);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, ok, text] {
+      if (self)
+        self->appendToLog(
+            (ok ? QStringLiteral("收件服务器：") : QStringLiteral("收件服务器测试失败：")) + text);
+    });
+  });
+}
+
 void RunAccountTest(QWidget *parent, const SmtpTestAccount &account) {
   // The opener keeps answering while the test connects: a second press meanwhile is ignored.
   static bool running = false;
@@ -208,7 +227,11 @@ void RunAccountTest(QWidget *parent, const SmtpTestAccount &account) {
   window->NeedLogin = account.needLogin;
   window->LoginName = account.loginName;
   window->Password = account.password;
-  if (window->DoTest() && window) Interaction::current().execModal(window);
+  if (window->DoTest() && window) {
+    if (account.inbox.isSet())
+      window->TestInboxToo({account.inbox, account.loginName, account.password, account.caFile});
+    Interaction::current().execModal(window);
+  }
   delete window.data();  // null when it freed itself on closing
   running = false;
 }

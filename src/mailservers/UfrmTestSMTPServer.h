@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "InboxTest.h"
 #include "SmtpDialogueScript.h"
 #include "network/SmtpSecurity.h"
 
@@ -38,6 +39,9 @@ class TFormTestSMTPServer : public QDialog {
   // general error box via Interaction::current().showError) or the window was closed while it
   // connected. Events are handled during the wait.
   bool DoTest();
+  // Tries the account's inbox beside the conversation, on a background thread; the log gets a
+  // line when it starts and one with the outcome.
+  void TestInboxToo(const InboxTestAccount &account);
 
  protected:
   void closeEvent(QCloseEvent *event) override;
@@ -68,6 +72,8 @@ struct SmtpTestAccount {
   bool needLogin = true;
   QString loginName;
   QString password;
+  AccountInbox inbox;  // tried too when set
+  QString caFile;
 };
 
 // The test as the server settings window and the account editor start it: a fresh test window

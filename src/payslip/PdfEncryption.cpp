@@ -1,22 +1,26 @@
-#include <qpdf/qpdf-c.h>
-
-#include <memory>
+#include <QCoreApplication>
+#include <QLibrary>
 
 #include "PayslipPdf.h"
+#include "PdfEncryptionModule.h"
 
 namespace {
-// qpdf's C interface: its C++ headers do not build as C++20 with every compiler we use.
-struct QpdfCleanup {
-  void operator()(qpdf_data data) const { qpdf_cleanup(&data); }
+struct LoadedModule {
+  EncryptPdfFunction encrypt = nullptr;
+  QString errorText;
 };
-using Qpdf = std::unique_ptr<std::remove_pointer_t<qpdf_data>, QpdfCleanup>;
 
-bool failed(qpdf_data qpdf, QPDF_ERROR_CODE code, QString &errorText) {
-  if (!(code & QPDF_ERRORS)) return false;
-  const qpdf_error error = qpdf_get_error(qpdf);
-  errorText = QStringLiteral("PDF加密失败：") +
-              QString::fromUtf8(error ? qpdf_get_error_full_text(qpdf, error) : "");
-  return true;
+// Loaded once, on the first encrypted PDF, and kept loaded.
+const LoadedModule &module() {
+  static const LoadedModule loaded = [] {
+    LoadedModule m;
+    QLibrary library(QCoreApplication::applicationDirPath() +
+                     QStringLiteral("/korvane-pdfcrypt.so"));
+    m.encrypt = reinterpret_cast<EncryptPdfFunction>(library.resolve(kEncryptPdfSymbol));
+    if (!m.encrypt) m.errorText = library.errorString();
+    return m;
+  }();
+  return loaded;
 }
 }  // namespace
 
@@ -26,21 +30,10 @@ bool EncryptPdf(const QByteArray &pdf, const QString &password, QByteArray &encr
     errorText = QStringLiteral("PDF密码为空，无法加密");
     return false;
   }
-  const QByteArray secret = password.toUtf8();  // UTF-8, as revision 6 wants it
-  const Qpdf qpdf(qpdf_init());
-  qpdf_set_suppress_warnings(qpdf.get(), QPDF_TRUE);
-  if (failed(qpdf.get(),
-             qpdf_read_memory(qpdf.get(), "payslip.pdf", pdf.constData(),
-                              static_cast<unsigned long long>(pdf.size()), nullptr),
-             errorText) ||
-      failed(qpdf.get(), qpdf_init_write_memory(qpdf.get()), errorText))
+  const LoadedModule &loaded = module();
+  if (!loaded.encrypt) {
+    errorText = QStringLiteral("PDF加密失败：") + loaded.errorText;
     return false;
-  // The owner password is the same: whoever may read the payslip may do anything with it.
-  qpdf_set_r6_encryption_parameters2(qpdf.get(), secret.constData(), secret.constData(), QPDF_TRUE,
-                                     QPDF_TRUE, QPDF_TRUE, QPDF_TRUE, QPDF_TRUE, QPDF_TRUE,
-                                     qpdf_r3p_full, QPDF_TRUE);
-  if (failed(qpdf.get(), qpdf_write(qpdf.get()), errorText)) return false;
-  encrypted = QByteArray(reinterpret_cast<const char *>(qpdf_get_buffer(qpdf.get())),
-                         static_cast<qsizetype>(qpdf_get_buffer_length(qpdf.get())));
-  return true;
+  }
+  return loaded.encrypt(pdf, password, encrypted, errorText);
 }

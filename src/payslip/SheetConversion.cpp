@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <algorithm>
 
+#include "DocumentsAhead.h"
 #include "LayoutBounds.h"
 #include "PayslipPdf.h"
 #include "SlipDocument.h"
@@ -18,6 +19,9 @@
 #include "workbook/SpreadsheetInstance.h"
 
 namespace {
+// Below this many payslips a thread that builds ahead costs more than it saves.
+constexpr qsizetype kDocumentsAheadRows = 32;
+
 // The name as the check reports it: the f2 the row gets.
 QString rowName(const SpreadsheetInstance &sheet, int row, int nameColumn) {
   return nameColumn >= 1 ? FirstCharacters(sheet.cellText(row, nameColumn), 50) : QString();
@@ -262,6 +266,15 @@ bool SheetConversion::storeRows(const ConversionProgress &progress, ConversionRe
   result.invalidRows = found.invalidRows;
   result.rowsWithoutPassword = found.rowsWithoutPassword;
   PdfStore pdfStore(connection_);
+  // HTML payslips of a larger batch are built on a thread of their own while the ones before
+  // are stored; PDFs are laid out here, as the text document wants.
+  std::optional<DocumentsAhead> ahead;
+  if (!options_.slip.pdf && found.recipients.size() >= kDocumentsAheadRows) {
+    std::vector<int> rows;
+    rows.reserve(static_cast<size_t>(found.recipients.size()));
+    for (const BatchRecipient &r : found.recipients) rows.push_back(r.row);
+    ahead.emplace([this](int row) { return storedDocument(row); }, std::move(rows));
+  }
   qsizetype next = 0;  // the next recipient, in row order
   for (int row = options_.FirstDataRowNumber; row <= options_.MaxRowNumber; ++row) {
     report(ConversionStep::Parsing, row, QString());
@@ -269,18 +282,19 @@ bool SheetConversion::storeRows(const ConversionProgress &progress, ConversionRe
     const QString address = found.recipients[next++].address;
     report(ConversionStep::AddressFound, row, address);
     report(ConversionStep::Converting, row, address);
-    clock.start();
-    const QString document = buildDocument(row);
+    clock.start();  // with the documents built ahead: the wait for the next one
+    const QString document = ahead ? ahead->next() : buildDocument(row);
     StoredPdfMail pdfMail;
     const bool built =
         !options_.slip.pdf || mailBuilder_.pdfMail(document, row, pdfMail, errorText);
     result.buildNs += clock.nsecsElapsed();
     report(ConversionStep::Storing, row, address);
     clock.start();
-    const bool stored = built &&
-                        insert_.save(sheet_, row, options_.NameColumnNumber, address,
-                                     mailBuilder_.storedDocument(document, row), errorText) &&
-                        (!options_.slip.pdf || pdfStore.saveForLastPayslip(pdfMail, errorText));
+    const bool stored =
+        built &&
+        insert_.save(sheet_, row, options_.NameColumnNumber, address,
+                     ahead ? document : mailBuilder_.storedDocument(document, row), errorText) &&
+        (!options_.slip.pdf || pdfStore.saveForLastPayslip(pdfMail, errorText));
     result.storeNs += clock.nsecsElapsed();
     if (!stored) {
       result.failedRow = row;

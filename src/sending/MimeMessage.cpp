@@ -139,6 +139,7 @@ void MimeMessage::clear() {
   Subject.clear();
   From.clear();
   Body.clear();
+  DispositionNotificationTo.clear();
   Attachments.clear();
   recipients_.clear();
 }
@@ -191,6 +192,8 @@ QByteArray MimeMessage::render(const QDateTime &date) const {
       "To",
       (4 + to.size() <= kMaxHeaderLine ? to : recipients_.join(QStringLiteral(",\r\n "))).toUtf8());
   header("Subject", encodeHeaderText(Subject, 7));  // 7: "Subject"
+  if (!DispositionNotificationTo.isEmpty())
+    header("Disposition-Notification-To", '<' + DispositionNotificationTo.toUtf8() + '>');
   header("MIME-Version", "1.0");
   const QByteArray bodyType = ContentType.toLatin1() + "; charset=" + charSetLabel;
   if (Attachments.isEmpty()) {

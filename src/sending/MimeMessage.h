@@ -24,6 +24,8 @@ class MimeMessage {
   QString Subject;
   QString From;      // the sender's address alone; also the envelope sender
   QStringList Body;  // lines, joined with CR LF
+  // Asks the recipient's mail program for a read receipt to this address; empty: no such header.
+  QString DispositionNotificationTo;
   // With attachments the message is multipart/mixed: the body first, then each file. Without
   // (as always before) it is the body alone.
   QList<MimeAttachment> Attachments;

@@ -15,6 +15,7 @@
 #include "data/Clock.h"
 #include "data/Data.h"
 #include "data/DatabaseWriteCheck.h"
+#include "mailservers/AccountInbox.h"
 
 using SendEngineTexts::kFailed;
 using SendEngineTexts::kSucceeded;
@@ -57,7 +58,9 @@ SendEngine::Start SendEngine::start(PayslipList &list, const SendOptions &option
   limits_ = ReadAccountLimits(query_);
   useRests_ = options.deferOnLimits || parallel_ || !limits_.isEmpty();
   QString ledgerError;
-  keepRecord_ = useRests_ && EnsureMailLedgerTables(query_, ledgerError);
+  // Bounces, replies and receipts are matched to the record's Message-IDs.
+  const bool awaitsNotices = options.readReceipt || !ReadAccountInboxes(query_).isEmpty();
+  keepRecord_ = (useRests_ || awaitsNotices) && EnsureMailLedgerTables(query_, ledgerError);
   step_ = Step::Row;
   busy_ = false;
   running_ = true;
@@ -247,6 +250,7 @@ void SendEngine::sendRow() {
   mail.messageId =
       keepRecord_ ? NewPayslipMessageId(account.emailAddress, row.payslipId, clock_) : QByteArray();
   message_.MessageId = mail.messageId;
+  message_.DispositionNotificationTo = options_.readReceipt ? account.emailAddress : QString();
   lastMail_.insert(account.serverId, clock_.now());
   // Marked before the mail starts: after a crash the row is neither resent blindly nor taken
   // as sent, the continue command asks.

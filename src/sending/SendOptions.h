@@ -20,6 +20,8 @@ struct SendOptions {
   bool deferOnLimits = false;
   // With rotation: the accounts send side by side, each with its own pacing.
   bool parallel = false;
+  // Each payslip mail asks for a read receipt to its sender ("请求阅读回执").
+  bool readReceipt = false;
 };
 
 // The controls' texts as the user left them.

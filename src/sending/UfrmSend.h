@@ -19,6 +19,9 @@ class QTableView;
 class QWidget;
 class SendEngine;
 class SendListModel;
+class InboxCheckRunner;
+class QTimer;
+struct InboxCheckSummary;
 class PayslipPreview;
 class ThreadedMailTransport;
 class TimerPacer;
@@ -56,6 +59,9 @@ class TFormSend : public QDialog {
   // Reads the batch's results again (after a pass, after the mailboxes were read): each row's
   // status and the summary line. Without a record of the mails the window stays as it was.
   void refreshResults();
+ signals:
+  // An inbox check ended: mail_delivery may hold new bounces and confirmations.
+  void inboxCheckFinished();
 
  protected:
   void showEvent(QShowEvent *event) override;
@@ -107,6 +113,19 @@ class TFormSend : public QDialog {
   QLabel *LabelResults = nullptr;
   QAction *ActionExportResults = nullptr;
   QPushButton *ButtonExportResults = nullptr;
+  // UfrmSendInbox.cpp: "检查退信和回执", by the button and a while after each pass, and
+  // "请求阅读回执".
+  QCheckBox *buildReadReceiptBox(QWidget *parent);
+  QPushButton *buildInboxCheck(QWidget *parent);
+  void checkInbox(bool asked);
+  void scheduleInboxCheck(const SendPassResult &result);
+  void inboxChecked(bool ok, const InboxCheckSummary &summary, const QString &errorText);
+  QCheckBox *CheckBoxReadReceipt = nullptr;
+  QAction *ActionCheckInbox = nullptr;
+  QPushButton *ButtonCheckInbox = nullptr;
+  QTimer *inboxTimer_ = nullptr;
+  InboxCheckRunner *inboxRunner_ = nullptr;
+  bool inboxCheckAsked_ = false;  // by the button: the outcome is also shown in a message
   // UfrmSendTestMail.cpp: the current row's payslip to an address the user gives.
   void sendTestMail();
   void testMailDone(bool sent, const QString &address, const QString &errorText);

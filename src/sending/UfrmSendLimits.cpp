@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QSpinBox>
 
+#include "InboxOptions.h"
 #include "MailLedger.h"
 #include "MapCombo.h"
 #include "SendEstimate.h"
@@ -36,6 +37,7 @@ QWidget *TFormSend::buildLimitsRow(QWidget *group) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(CheckBoxDeferOnLimits);
   layout->addWidget(CheckBoxParallel);
+  layout->addWidget(buildReadReceiptBox(row));
   layout->addSpacing(16);
   layout->addWidget(LabelEstimate, 1);
   return row;
@@ -81,8 +83,11 @@ void TFormSend::writeLimitOptions() {
   SendLimitOptions options;
   options.deferOnLimits = CheckBoxDeferOnLimits->isChecked();
   options.parallel = CheckBoxParallel->isChecked();
+  InboxOptions inbox = ReadInboxOptions(ProgramFolder());
+  inbox.readReceipt = CheckBoxReadReceipt->isChecked();
   QString error;
-  if (!WriteSendLimitOptions(ProgramFolder(), options, error))
+  if (!WriteSendLimitOptions(ProgramFolder(), options, error) ||
+      !WriteInboxOptions(ProgramFolder(), inbox, error))
     Interaction::current().showError(error);
 }
 

@@ -33,6 +33,8 @@ QWidget *TFormSend::buildResultsRow(QWidget *group) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(LabelResults, 1);
   layout->addWidget(ButtonExportResults);
+  // What the inbox check stored shows at once.
+  connect(this, &TFormSend::inboxCheckFinished, this, &TFormSend::refreshResults);
   // Shown once the folder keeps a record of its mails; until then the window is as it was.
   resultsRow_->setVisible(false);
   return resultsRow_;

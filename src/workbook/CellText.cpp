@@ -17,10 +17,13 @@ constexpr double kLastSerial = 2958465.99999;
 
 // QLocale::decimalPoint() and the short date format are looked up (from the system, for the
 // system locale) on every call: kept per thread and refreshed when the default locale changes.
-QLocale textLocale();
+// The default locale is compared as it is: a copy of it is cheap, where making the locale that
+// stands in for C costs a search of Qt's locale tables, once per cell.
+QLocale textLocale(const QLocale &current);
 
 struct DisplayLocale {
-  QLocale locale = textLocale();
+  QLocale source;  // the default locale the rest was made from
+  QLocale locale = textLocale(source);
   QString decimalPoint = locale.decimalPoint();
   bool plainPoint = decimalPoint == QLatin1String(".");
   // Dates of a sheet repeat: their short date text is kept, up to a bound.
@@ -29,17 +32,17 @@ struct DisplayLocale {
 
 // The default locale, except C/POSIX (the default of many Linux installations and services),
 // which would write "2 Jan 2018" into a Chinese payslip: there the program's own language.
-QLocale textLocale() {
-  const QLocale current;
+QLocale textLocale(const QLocale &current) {
   return current.language() == QLocale::C ? QLocale(QLocale::Chinese, QLocale::China) : current;
 }
 
 DisplayLocale &displayLocale() {
   thread_local DisplayLocale cached;
-  const QLocale current = textLocale();
-  if (current != cached.locale) {
-    cached.locale = current;
-    cached.decimalPoint = current.decimalPoint();
+  const QLocale current;
+  if (current != cached.source) {
+    cached.source = current;
+    cached.locale = textLocale(current);
+    cached.decimalPoint = cached.locale.decimalPoint();
     cached.plainPoint = cached.decimalPoint == QLatin1String(".");
     cached.shortDates.clear();
   }
@@ -95,9 +98,18 @@ QString generalNumber(double v, CellTextStyle style) {
     for (char *p = buffer; p < end; ++p)
       if (*p == 'e') *p = 'E';
   }
-  const bool point = std::find(buffer, end, '.') != end;
-  QString s = QString::fromLatin1(buffer, end - buffer);
-  return point ? withDecimalPoint(std::move(s), style) : s;
+  // Most numbers are plain, or their point is the locale's: the text goes out as written.
+  char *point = std::find(buffer, end, '.');
+  if (point != end && style == CellTextStyle::Display) {
+    const DisplayLocale &display = displayLocale();
+    if (!display.plainPoint) {
+      QString s = QString::fromLatin1(buffer, point - buffer);
+      s += display.decimalPoint;
+      s += QLatin1String(point + 1, end);
+      return s;
+    }
+  }
+  return QString::fromLatin1(buffer, end - buffer);
 }
 
 QString currencyNumber(double v, CellTextStyle style) {
@@ -114,7 +126,8 @@ QString shortDate(const QDate &date) {
   const qint64 day = date.toJulianDay();
   auto it = display.shortDates.constFind(day);
   if (it == display.shortDates.constEnd()) {
-    if (display.shortDates.size() >= 4096) display.shortDates.clear();
+    // Bounded (about a megabyte), yet above the distinct days of a payroll's hiring dates.
+    if (display.shortDates.size() >= 16384) display.shortDates.clear();
     it = display.shortDates.insert(day, display.locale.toString(date, QLocale::ShortFormat));
   }
   return *it;

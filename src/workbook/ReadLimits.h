@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // The size of a worksheet in the formats read (Excel 2007 and later): rows 1..1048576 and
@@ -40,13 +41,17 @@ inline constexpr std::int64_t kCellChars = 32'767;
 inline constexpr std::int64_t kCellXmlBytes = 7 * kCellChars;
 }  // namespace ReadLimits
 
-// What is left of a workbook's allowance while its sheets are read.
+// What is left of a workbook's allowance while its sheets are read. The strings may be charged
+// from two threads (a string table read beside the sheet that uses it).
 struct ReadBudget {
   std::int64_t cells = ReadLimits::kCells;
-  std::int64_t stringChars = ReadLimits::kStringChars;
+  std::atomic<std::int64_t> stringChars = ReadLimits::kStringChars;
   std::int64_t merges = ReadLimits::kWorkbookMerges;
   bool takeCell() { return --cells >= 0; }
   bool takeMerge() { return --merges >= 0; }
   // One string of n characters.
-  bool takeString(std::int64_t n) { return (stringChars -= n + ReadLimits::kStringOverhead) >= 0; }
+  bool takeString(std::int64_t n) {
+    const std::int64_t cost = n + ReadLimits::kStringOverhead;
+    return stringChars.fetch_sub(cost, std::memory_order_relaxed) - cost >= 0;
+  }
 };

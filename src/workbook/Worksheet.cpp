@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
@@ -17,6 +18,9 @@ constexpr int kMaxColumn = SheetLimits::kColumns;
 constexpr qint64 kIndexedBlockCells = 4096;
 constexpr qint64 kIndexedCellsBudget = 1'000'000;
 constexpr size_t kMaxLargeMerges = 64;
+
+// While a string table is pending, the texts added meanwhile are marked apart from its indices.
+constexpr std::uint32_t kPendingText = 0x80000000u;
 
 quint64 cellKey(int row, int column) {
   return (static_cast<quint64>(static_cast<quint32>(row)) << 32) | static_cast<quint32>(column);
@@ -33,7 +37,32 @@ Worksheet::Worksheet(QString name, bool hidden) : name_(std::move(name)), hidden
 
 std::uint32_t Worksheet::addString(const QString &text) {
   strings_.push_back(text);
-  return static_cast<std::uint32_t>(strings_.size() - 1);
+  const auto index = static_cast<std::uint32_t>(strings_.size() - 1);
+  return pending_ ? index | kPendingText : index;
+}
+
+void Worksheet::setPendingString(int row, int column, std::uint32_t index) {
+  if (row < 1 || column < 1 || row > kMaxRow || column > kMaxColumn) return;
+  if (index & kPendingText) return;  // beyond any table
+  cells_.push_back(Entry{row, column, CellValue{CellValue::Type::Text, 0, index}});
+}
+
+void Worksheet::adoptPendingStrings(std::vector<QString> table) {
+  const auto tableSize = static_cast<std::uint32_t>(table.size());
+  bool dropped = false;
+  for (Entry &e : cells_) {
+    if (e.value.type != CellValue::Type::Text && e.value.type != CellValue::Type::Error) continue;
+    std::uint32_t &index = e.value.text;
+    if (index & kPendingText)
+      index = tableSize + (index & ~kPendingText);
+    else if (index >= tableSize || table[index].isEmpty())
+      e.value = CellValue{}, dropped = true;
+  }
+  if (dropped) std::erase_if(cells_, [](const Entry &e) { return e.value.isEmpty(); });
+  table.insert(table.end(), std::make_move_iterator(strings_.begin()),
+               std::make_move_iterator(strings_.end()));
+  strings_ = std::move(table);
+  pending_ = false;
 }
 
 void Worksheet::reserveCells(size_t count) {
@@ -52,9 +81,12 @@ void Worksheet::reserveCells(size_t count) {
 void Worksheet::setCell(int row, int column, CellValue value) {
   if (row < 1 || column < 1 || row > kMaxRow || column > kMaxColumn) return;
   if (value.isEmpty()) return;
-  if ((value.type == CellValue::Type::Text || value.type == CellValue::Type::Error) &&
-      (value.text >= strings_.size() || strings_[value.text].isEmpty()))
-    return;
+  if (value.type == CellValue::Type::Text || value.type == CellValue::Type::Error) {
+    const std::uint32_t index = pending_ ? value.text & ~kPendingText : value.text;
+    if ((pending_ && !(value.text & kPendingText)) || index >= strings_.size() ||
+        strings_[index].isEmpty())
+      return;
+  }
   cells_.push_back(Entry{row, column, value});
 }
 

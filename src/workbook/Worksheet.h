@@ -55,6 +55,14 @@ class Worksheet {
   // Takes a whole string table over as the pool, before any string is added: a reader whose
   // cells index that table then refers to it directly instead of copying what it uses.
   void adoptStrings(std::vector<QString> strings) { strings_ = std::move(strings); }
+  // The same for a table that arrives only after the cells (read on another thread): from
+  // beginPendingStrings() on, setPendingString() keeps a cell's index into the table unchecked
+  // and the texts added meanwhile are kept apart; adoptPendingStrings() takes the table as the
+  // pool with those texts behind it, and drops the cells whose index names no string of the
+  // table or an empty one, as setCell would have. Before finish().
+  void beginPendingStrings() { pending_ = true; }
+  void setPendingString(int row, int column, std::uint32_t index);
+  void adoptPendingStrings(std::vector<QString> table);
 
   // Used range: the bounding box of the value cells together with the merged blocks; an empty
   // sheet is 1 × 1 at A1.
@@ -94,6 +102,7 @@ class Worksheet {
   bool hidden_ = false;
   bool date1904_ = false;
   std::uint64_t identity_ = 0;
+  bool pending_ = false;
   std::vector<QString> strings_;
   std::vector<Entry> cells_;
   // Per row present: the row number and the range of its cells in cells_.

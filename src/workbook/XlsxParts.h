@@ -17,6 +17,9 @@ struct XlsxBook {
   // The only worksheet took sharedStrings over: its cells index its own pool, up to this count.
   bool stringsAdopted = false;
   size_t adoptedStrings = 0;
+  // The only worksheet is read while the table is still being read on another thread: its
+  // cells keep their indices, checked once the table is there (Worksheet::setPendingString).
+  bool stringsPending = false;
 
   NumberFormatKind formatKind(long long xf) const {
     return xf >= 0 && xf < static_cast<long long>(formatKinds.size())

@@ -2,15 +2,21 @@
 
 #include <QHash>
 #include <cstring>
+#include <optional>
 
 #include "ReadLimits.h"
 #include "WorkbookErrors.h"
 #include "XlsxParts.h"
 #include "XlsxSheetReader.h"
+#include "XlsxStringsThread.h"
 #include "XmlParser.h"
 #include "ZipArchive.h"
 
 namespace {
+// Below this many compressed bytes a string table is read before the sheet: a thread would
+// cost more than it saves.
+constexpr qint64 kStringsThreadBytes = 64 * 1024;
+
 struct SheetEntry {
   QString name;
   QString relationshipId;
@@ -111,28 +117,60 @@ bool ReadXlsxPackage(const ZipArchive &zip, std::vector<Worksheet> &sheets, QStr
   ReadBudget budget;
   const qint64 strings =
       findPart(zip, rels, "sharedStrings", folder + QStringLiteral("sharedStrings.xml"));
-  if (strings >= 0 && !ReadXlsxSharedStrings(zip, strings, book, budget, reason)) return false;
 
   QHash<QString, const XlsxRelationship *> byId;
   for (const XlsxRelationship &r : rels)
     if (!byId.contains(r.id)) byId.insert(r.id, &r);
+  // Chart, dialog and macro sheets are no worksheets.
+  auto worksheetRel = [&](const SheetEntry &entry, bool &isWorksheet) {
+    const XlsxRelationship *rel = byId.value(entry.relationshipId, nullptr);
+    isWorksheet = !rel || TypeIs(rel->type, "worksheet");
+    return rel;
+  };
+  // One worksheet may keep the whole string table, sparing a second pool of the same strings;
+  // a large table is then read on a thread of its own while the sheet is read here.
+  qint64 onlySheet = -1;
+  if (entries.size() == 1) {
+    bool isWorksheet = false;
+    const XlsxRelationship *rel = worksheetRel(entries.front(), isWorksheet);
+    if (isWorksheet && rel) onlySheet = zip.find(rel->target);
+  }
+  std::optional<XlsxStringsThread> stringsAhead;
+  if (strings >= 0 && onlySheet >= 0 && zip.compressedSize(strings) >= kStringsThreadBytes)
+    stringsAhead.emplace(zip, strings, budget);
+  else if (strings >= 0 && !ReadXlsxSharedStrings(zip, strings, book, budget, reason))
+    return false;
+
   SharedStringSlots stringSlots;
   for (const SheetEntry &entry : entries) {
-    const XlsxRelationship *rel = byId.value(entry.relationshipId, nullptr);
-    // Chart, dialog and macro sheets are no worksheets.
-    if (rel && !TypeIs(rel->type, "worksheet")) continue;
+    bool isWorksheet = false;
+    const XlsxRelationship *rel = worksheetRel(entry, isWorksheet);
+    if (!isWorksheet) continue;
     Worksheet sheet(entry.name, entry.hidden);
     sheet.setDate1904(book.date1904);
     const qint64 index = rel ? zip.find(rel->target) : -1;
-    if (entries.size() == 1 && index >= 0) {
-      // One worksheet: it may keep the whole table, sparing a second pool of the same strings.
+    if (stringsAhead) {
+      book.stringsPending = true;
+      sheet.beginPendingStrings();
+    } else if (index >= 0 && index == onlySheet) {
       book.adoptedStrings = book.sharedStrings.size();
       book.stringsAdopted = true;
       sheet.adoptStrings(std::move(book.sharedStrings));
       book.sharedStrings.clear();
     }
-    if (index >= 0 && !ReadXlsxSheet(zip, index, book, budget, stringSlots, sheet, reason))
-      return false;
+    const bool read =
+        index < 0 || ReadXlsxSheet(zip, index, book, budget, stringSlots, sheet, reason);
+    if (stringsAhead) {
+      // The table's failure comes first, as when it is read before the sheet.
+      std::vector<QString> table;
+      QString stringsReason;
+      if (!stringsAhead->finish(table, stringsReason)) {
+        reason = stringsReason;
+        return false;
+      }
+      if (read) sheet.adoptPendingStrings(std::move(table));
+    }
+    if (!read) return false;
     sheet.finish();
     sheets.push_back(std::move(sheet));
   }

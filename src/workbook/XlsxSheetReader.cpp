@@ -192,6 +192,10 @@ class SheetHandler : public XmlHandler {
     switch (type_) {
       case 's': {
         const long long i = XmlInteger(value_.c_str(), -1);
+        if (book_.stringsPending) {
+          if (i >= 0) sheet_.setPendingString(cellRow_, column_, static_cast<std::uint32_t>(i));
+          return;
+        }
         if (book_.stringsAdopted) {
           if (i < 0 || i >= static_cast<long long>(book_.adoptedStrings)) return;
           sheet_.setCell(cellRow_, column_,
@@ -284,15 +288,16 @@ class SheetHandler : public XmlHandler {
 bool ParseCellReference(const char *text, int &row, int &column) {
   const char *p = text;
   if (*p == '$') ++p;
-  long long c = 0;
-  for (; (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'); ++p) {
-    c = c * 26 + ((*p & 0x1F));
-    if (c > kMaxColumn) return false;
-  }
+  // At most three letters (XFD) can name a column: their bound is checked once, after them.
+  int c = 0;
+  const char *letters = p;
+  for (; static_cast<unsigned char>((*p | 0x20) - 'a') < 26 && p - letters < 4; ++p)
+    c = c * 26 + (*p & 0x1F);
+  if (c > kMaxColumn) return false;
   if (*p == '$') ++p;
-  long long r = 0;
+  int r = 0;
   const char *digits = p;
-  for (; *p >= '0' && *p <= '9'; ++p) {
+  for (; static_cast<unsigned char>(*p - '0') < 10; ++p) {
     r = r * 10 + (*p - '0');
     if (r > kMaxRow) return false;
   }

@@ -7,7 +7,7 @@
 #include "WorkbookErrors.h"
 #include "ZipArchive.h"
 
-const char *XmlLocalName(const char *name) {
+const char *XmlLocalNameOfLong(const char *name) {
   // Names are a few characters: one pass beats a library call on every element and attribute.
   const char *local = name;
   for (const char *p = name; *p; ++p)

@@ -35,7 +35,12 @@ class XmlHandler {
 
 // The value of the attribute with this local name, nullptr when absent.
 const char *XmlAttribute(const char **attributes, const char *localName);
-const char *XmlLocalName(const char *name);
+// Inline for the one-letter names of a sheet's cells ("c", "v", "r", "s", "t"), which come by
+// the million.
+const char *XmlLocalNameOfLong(const char *name);
+inline const char *XmlLocalName(const char *name) {
+  return name[0] != 0 && name[0] != ':' && name[1] == 0 ? name : XmlLocalNameOfLong(name);
+}
 // A decimal integer attribute (leading and trailing blanks allowed); fallback when the text
 // is no integer or lies beyond ±2^31.
 long long XmlInteger(const char *text, long long fallback);

@@ -32,6 +32,7 @@ ZipArchive::~ZipArchive() {
 }
 
 bool ZipArchive::openFile(const QString &path, QString &reason) {
+  path_ = path;
   int error = 0;
   archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
   if (!archive_) {
@@ -42,6 +43,8 @@ bool ZipArchive::openFile(const QString &path, QString &reason) {
 }
 
 bool ZipArchive::openMemory(const void *data, size_t size, QString &reason) {
+  data_ = data;
+  size_ = size;
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t *source = zip_source_buffer_create(data, size, 0, &error);
@@ -56,6 +59,15 @@ bool ZipArchive::openMemory(const void *data, size_t size, QString &reason) {
   }
   zip_error_fini(&error);
   return indexEntries(reason);
+}
+
+bool ZipArchive::openSameAs(const ZipArchive &other, QString &reason) {
+  if (!(other.data_ ? openMemory(other.data_, other.size_, reason) : openFile(other.path_, reason)))
+    return false;
+  // A file replaced in between is another package.
+  if (entries_ == other.entries_) return true;
+  reason = ReasonCannotRead();
+  return false;
 }
 
 QString ZipArchive::normalizedName(const QString &partName) {

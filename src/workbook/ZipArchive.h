@@ -21,6 +21,9 @@ class ZipArchive {
   bool openFile(const QString &path, QString &reason);
   // The buffer must outlive the archive.
   bool openMemory(const void *data, size_t size, QString &reason);
+  // A second handle on the package another archive opened, with the same entry indices: libzip
+  // reads one entry at a time per handle, so a part read on another thread needs its own.
+  bool openSameAs(const ZipArchive &other, QString &reason);
 
   // The entry index of a part, -1 when the package has none.
   qint64 find(const QString &partName) const;
@@ -39,4 +42,8 @@ class ZipArchive {
 
   zip *archive_ = nullptr;
   QHash<QString, qint64> entries_;
+  // Where the package came from, for openSameAs.
+  QString path_;
+  const void *data_ = nullptr;
+  size_t size_ = 0;
 };

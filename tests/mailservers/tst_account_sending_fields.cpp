@@ -114,6 +114,7 @@ class TestAccountSendingFields : public QObject {
     QCOMPARE(count("smtp_server"), 1);
     QVERIFY(!tableExists("account_limit"));
     QVERIFY(!tableExists("account_option"));
+    QVERIFY(!tableExists("account_imap"));
     {
       // Nor does an edit posted in the server settings window.
       TFormSetSMTPServer window;
@@ -122,6 +123,7 @@ class TestAccountSendingFields : public QObject {
       QCOMPARE(Scalar("select server_name from smtp_server").toString(), QStringLiteral("公司2"));
       QVERIFY(!tableExists("account_limit"));
       QVERIFY(!tableExists("account_option"));
+      QVERIFY(!tableExists("account_imap"));
     }
     // Beside an account that has limits, still no row for this one.
     QVERIFY(
@@ -178,6 +180,62 @@ class TestAccountSendingFields : public QObject {
     QTest::keyClicks(f.daily, "3");
     Child<QLineEdit>(&dialog, "LabeledEditSMTP")->setText("smtp.gmail.com");
     QCOMPARE(f.daily->text(), QStringLiteral("3"));
+  }
+
+  // The inbox: proposed from the provider directory, saved by the editor, shown and edited in
+  // the server settings window, removed by emptying its server.
+  void inboxProposedSavedAndEdited() {
+    TestProgramFolder folder;
+    QVERIFY(folder.open());
+    ScriptedInteraction ui;
+    RecordedThreads threads;
+    QVERIFY(AddDirectoryRow(kGmail));
+    QVERIFY(
+        Exec("create table provider_imap(domain_name varchar(100) primary key, host "
+             "varchar(100), port integer)"));
+    QVERIFY(Exec("insert into provider_imap values('gmail.com', 'imap.gmail.com', 993)"));
+    const auto listedInbox = [&folder] {
+      const CliRun list = RunCli({"account", "list", "--folder", folder.path()});
+      const QJsonObject imap =
+          QJsonDocument::fromJson(list.out).array().at(0).toObject().value("imap").toObject();
+      return QStringList{imap.value("host").toString(), QString::number(imap.value("port").toInt()),
+                         imap.value("security").toString(), imap.value("username").toString()}
+          .join(' ');
+    };
+    {
+      TFormEmailAccountSet dialog;
+      Child<QLineEdit>(&dialog, "LabeledEditEmail")->setText("hr@gmail.com");
+      dialog.LabeledEditEmailExit();
+      QCOMPARE(Child<QLineEdit>(&dialog, "EditImapHost")->text(), QStringLiteral("imap.gmail.com"));
+      QCOMPARE(Child<QLineEdit>(&dialog, "EditImapPort")->text(), QStringLiteral("993"));
+      // STARTTLS moves the usual port along.
+      auto *security = Child<QComboBox>(&dialog, "ComboBoxImapSecurity");
+      security->setCurrentIndex(1);
+      emit security->activated(1);
+      QCOMPARE(Child<QLineEdit>(&dialog, "EditImapPort")->text(), QStringLiteral("143"));
+      QTest::keyClicks(Child<QLineEdit>(&dialog, "EditImapUser"), "imap-hr");
+      Child<QAction>(&dialog, "ActionSave")->trigger();
+      QCOMPARE(ui.messages(), QStringList{"保存成功!"});
+    }
+    QCOMPARE(listedInbox(), QStringLiteral("imap.gmail.com 143 starttls imap-hr"));
+    {
+      TFormSetSMTPServer window;
+      auto *host = Child<QLineEdit>(&window, "EditImapHost");
+      QCOMPARE(host->text(), QStringLiteral("imap.gmail.com"));
+      QCOMPARE(Child<QComboBox>(&window, "ComboBoxImapSecurity")->currentIndex(), 1);
+      // A server with a port in it is refused, as for sending.
+      host->selectAll();
+      QTest::keyClicks(host, "imap.gmail.com:993");
+      Child<QAction>(&window, "ActionPost")->trigger();
+      QVERIFY2(
+          ui.messages().join('\n').contains(QStringLiteral("服务器地址无效：imap.gmail.com:993")),
+          qPrintable(ui.messages().join('\n')));
+      QCOMPARE(listedInbox(), QStringLiteral("imap.gmail.com 143 starttls imap-hr"));
+      host->clear();
+      QTest::keyClick(host, Qt::Key_Backspace);
+      Child<QAction>(&window, "ActionPost")->trigger();
+    }
+    QCOMPARE(listedInbox(), QStringLiteral(" 0  "));
   }
 };
 

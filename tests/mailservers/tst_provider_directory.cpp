@@ -11,6 +11,7 @@
 #include "data/Scramble.h"
 #include "mailservers/ProviderDirectoryUpdate.h"
 #include "mailservers/ProviderListParser.h"
+#include "mailservers/ProviderLookup.h"
 #include "support/HttpTestServer.h"
 #include "support/TestDatabase.h"
 #include "support/TestPaths.h"
@@ -218,6 +219,29 @@ class TestProviderDirectory : public QObject {
     refresh(folder, ProviderDirectoryMode::Always);
     QCOMPARE(DirectoryRows(), first);
     QCOMPARE(errLog(folder), QStringLiteral("delete!\r\n"));
+  }
+
+  // A newer list names the providers' inboxes; an older one read later leaves none behind.
+  void inboxesOfANewerList() {
+    TestProgramFolder folder;
+    QVERIFY(folder.open());
+    const auto inboxOf = [](const QString &domain) {
+      ProviderFill fill;
+      QString error;
+      if (LookUpProvider(DataModule1->ADOQueryAccessComm, domain, fill, error) !=
+          LookupOutcome::Found)
+        return QStringLiteral("not found");
+      return fill.imapHost + QLatin1Char(':') + QString::number(fill.imapPort);
+    };
+    serve(
+        ProviderList({ProviderLine(kQq + QStringList{"imap.qq.com", "993"}), ProviderLine(kCorp)}));
+    refresh(folder, ProviderDirectoryMode::Always);
+    QCOMPARE(DirectoryRows(), (QStringList{row(kQq), row(kCorp)}));
+    QCOMPARE(inboxOf("qq.com"), QStringLiteral("imap.qq.com:993"));
+    QCOMPARE(inboxOf("qiye.163.com"), QStringLiteral(":0"));
+    serve(ProviderList({ProviderLine(kQq), ProviderLine(kCorp)}));
+    refresh(folder, ProviderDirectoryMode::Always);
+    QCOMPARE(inboxOf("qq.com"), QStringLiteral(":0"));
   }
 
   void failedDownload_data() {

@@ -71,7 +71,8 @@ class TestProviderList : public QObject {
     QCOMPARE(lines.size(), sources.size());
     QStringList domains;
     for (int i = 0; i < lines.size(); ++i) {
-      const QStringList fields = ProviderListParser::splitFields(lines[i]);
+      const QStringList fields =
+          ProviderListParser::splitFields(lines[i], ProviderListParser::kInboxFieldCount);
       ProviderListParser::Row row;
       QString error;
       QCOMPARE(ProviderListParser::readRow(fields, row, error),
@@ -80,6 +81,10 @@ class TestProviderList : public QObject {
       for (const QString &f : fields) plain << UnscrambleText(f);
       QCOMPARE(plain.join(QLatin1Char('\t')), sources[i]);
       domains << plain[5];
+      if (plain[5] == QLatin1String("qq.com"))
+        QCOMPARE(row.imapHost + ':' + QString::number(row.imapPort), "imap.qq.com:993");
+      if (fields.size() > ProviderListParser::kFieldCount)
+        QVERIFY2(!row.imapHost.isEmpty(), qPrintable(plain[0]));
     }
     domains.removeDuplicates();
     QCOMPARE(domains.size(), lines.size());  // a domain found twice would fill nothing

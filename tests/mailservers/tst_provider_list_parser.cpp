@@ -141,6 +141,49 @@ class TestProviderListParser : public QObject {
                  .join(QLatin1Char('|')),
              row);
   }
+
+  // Newer lists carry the inbox after the notes; older ones end with the notes.
+  void inboxFields_data() {
+    QTest::addColumn<QString>("line");  // plain fields separated by blanks, scrambled here
+    QTest::addColumn<QString>("inbox");
+    QTest::newRow("older list: seven fields") << "QQ smtp.qq.com 465 true 1 qq.com 授权码"
+                                              << ":0";
+    QTest::newRow("newer list") << "QQ smtp.qq.com 465 true 1 qq.com 授权码 imap.qq.com 993"
+                                << "imap.qq.com:993";
+    QTest::newRow("empty notes before the inbox")
+        << "QQ smtp.qq.com 465 true 1 qq.com \"\" imap.qq.com 993"
+        << "imap.qq.com:993";
+    QTest::newRow("port not a number: no inbox")
+        << "QQ smtp.qq.com 465 true 1 qq.com 授权码 imap.qq.com x"
+        << ":0";
+    QTest::newRow("port out of range: no inbox")
+        << "QQ smtp.qq.com 465 true 1 qq.com 授权码 imap.qq.com 99999"
+        << ":0";
+    QTest::newRow("host with a port: no inbox")
+        << "QQ smtp.qq.com 465 true 1 qq.com 授权码 imap.qq.com:993 993"
+        << ":0";
+    QTest::newRow("a tenth field is ignored")
+        << "QQ smtp.qq.com 465 true 1 qq.com 授权码 imap.qq.com 993 later"
+        << "imap.qq.com:993";
+  }
+  void inboxFields() {
+    QFETCH(QString, line);
+    QFETCH(QString, inbox);
+    QStringList scrambled;
+    for (const QString &field : line.split(QLatin1Char(' ')))
+      scrambled << (field == QLatin1String("\"\"") ? field : ScrambleText(field));
+    const QString listLine = scrambled.join(QLatin1Char('\t'));
+    // What an older program reads of the line is unchanged.
+    QCOMPARE(ProviderListParser::splitFields(listLine).size(), ProviderListParser::kFieldCount);
+    ProviderListParser::Row row;
+    QString error;
+    QCOMPARE(ProviderListParser::readRow(
+                 ProviderListParser::splitFields(listLine, ProviderListParser::kInboxFieldCount),
+                 row, error),
+             ProviderListParser::Verdict::Insert);
+    QCOMPARE(UnscrambleText(row.host), QStringLiteral("smtp.qq.com"));
+    QCOMPARE(row.imapHost + QLatin1Char(':') + QString::number(row.imapPort), inbox);
+  }
 };
 
 QTEST_APPLESS_MAIN(TestProviderListParser)

@@ -341,17 +341,19 @@ class TestServerSettings : public QObject {
     auto *grid = Child<QTableView>(&window, "GridServers");
     grid->setFocus();
     QStringList visited;
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 19; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       visited << QApplication::focusWidget()->objectName();
       QCOMPARE(window.currentRow(), 0);
     }
-    QCOMPARE(visited, (QStringList{"ButtonAdd", "EditName", "EditEmail", "EditHost", "EditUserName",
-                                   "EditPassword", "EditPort", "CheckBoxLogin", "EditDailyLimit",
-                                   "EditMinInterval", "CheckBoxRelay", "EditCaFile",
-                                   "ButtonBrowseCaFile", "GridServers"}));
+    QCOMPARE(visited,
+             (QStringList{"ButtonAdd", "EditName", "EditEmail", "EditHost", "EditUserName",
+                          "EditPassword", "EditPort", "CheckBoxLogin", "EditDailyLimit",
+                          "EditMinInterval", "CheckBoxRelay", "EditCaFile", "ButtonBrowseCaFile",
+                          "EditImapHost", "EditImapPort", "ComboBoxImapSecurity", "EditImapUser",
+                          "EditImapPassword", "GridServers"}));
     QTest::keyClick(grid, Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ButtonBrowseCaFile"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("EditImapPassword"));
     QCOMPARE(window.currentRow(), 0);
     QCOMPARE(editor(&window, "EditName")->text(), QStringLiteral("一"));
   }

@@ -130,6 +130,19 @@ class TestPayslipPdf : public QObject {
     }
   }
 
+  // qpdf lives in a module of its own: a program that makes no encrypted PDF never loads it.
+  void qpdfLoadedOnFirstEncryption() {
+    auto qpdfMapped = [] {
+      QFile maps(QStringLiteral("/proc/self/maps"));
+      return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libqpdf");
+    };
+    QVERIFY(!qpdfMapped());
+    QByteArray encrypted;
+    QString errorText;
+    QVERIFY(!EncryptPdf(QByteArray("not a pdf"), QStringLiteral("1"), encrypted, errorText));
+    QVERIFY(qpdfMapped());
+  }
+
   // AES-256 (revision 6): the right password opens it, none and a wrong one do not.
   void encrypted() {
     KORVANE_REQUIRE(MissingPdfTools());

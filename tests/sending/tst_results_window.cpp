@@ -141,7 +141,7 @@ void TestResultsWindow::refreshedAfterTheInboxCheck() {
   reply.detail = QStringLiteral("已收到");
   QString error;
   QVERIFY2(RecordDeliveryNotice(DataModule1->ADOQueryAccessComm, reply, error), qPrintable(error));
-  QVERIFY(QMetaObject::invokeMethod(w.form.data(), "refreshResults"));
+  emit w->inboxCheckFinished();
   QAbstractItemModel *model = w.get<QTableView>("wwDBGrid1")->model();
   QCOMPARE(model->index(1, SendListModel::SendStatus).data().toString(), QStringLiteral("已确认"));
   QCOMPARE(model->index(1, SendListModel::SendError).data().toString(),

@@ -7,11 +7,23 @@
 #include "workbook/CellText.h"
 #include "workbook/WorkbookErrors.h"
 #include "workbook/WorkbookFile.h"
+#include "workbook/XlsxSheetReader.h"
 
 // The .xlsx reader: the checked-in fixtures and hand-made packages in the spellings of
 // other writers.
 class TestXlsxReader : public QObject {
   Q_OBJECT
+
+  // Strings that hardly compress, so that a table of them is large in the package too.
+  static QString tableString(int i) {
+    QString s = QString::number(i) + QLatin1Char('-');
+    quint32 x = static_cast<quint32>(i) * 2654435761u + 1;
+    for (int k = 0; k < 20; ++k) {
+      x = x * 1664525u + 1013904223u;
+      s += QLatin1Char("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"[x >> 26]);
+    }
+    return s;
+  }
 
   std::vector<Worksheet> read(const QString &path) {
     std::vector<Worksheet> sheets;
@@ -293,6 +305,95 @@ class TestXlsxReader : public QObject {
     QString reason;
     QVERIFY(!ReadWorkbookFile(path, sheets, reason));
     QCOMPARE(reason, ReasonPartTooLarge());
+  }
+
+  void cellReferences_data() {
+    QTest::addColumn<QByteArray>("reference");
+    QTest::addColumn<int>("row");  // 0: no cell of a sheet
+    QTest::addColumn<int>("column");
+    QTest::newRow("A1") << QByteArray("A1") << 1 << 1;
+    QTest::newRow("absolute") << QByteArray("$B$3") << 3 << 2;
+    QTest::newRow("lower case") << QByteArray("ab12") << 12 << 28;
+    QTest::newRow("leading zeros") << QByteArray("C007") << 7 << 3;
+    QTest::newRow("last cell") << QByteArray("XFD1048576") << 1048576 << 16384;
+    QTest::newRow("column beyond XFD") << QByteArray("XFE1") << 0 << 0;
+    QTest::newRow("four letters") << QByteArray("AAAA1") << 0 << 0;
+    QTest::newRow("row beyond the sheet") << QByteArray("A1048577") << 0 << 0;
+    QTest::newRow("row 0") << QByteArray("A0") << 0 << 0;
+    QTest::newRow("no row") << QByteArray("AB") << 0 << 0;
+    QTest::newRow("no column") << QByteArray("12") << 0 << 0;
+    QTest::newRow("trailing text") << QByteArray("A1x") << 0 << 0;
+    QTest::newRow("a byte beyond ASCII") << QByteArray(
+                                                "A\xC3\xA9"
+                                                "1")
+                                         << 0 << 0;
+  }
+  void cellReferences() {
+    QFETCH(QByteArray, reference);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    int r = 0, c = 0;
+    QCOMPARE(ParseCellReference(reference.constData(), r, c), row > 0);
+    if (row > 0) QCOMPARE((QList<int>{r, c}), (QList<int>{row, column}));
+  }
+
+  // A string table of some hundreds of kilobytes compressed is read on a thread of its own
+  // while its only sheet is read: the cells come out as when the table is read first.
+  void aLargeStringTableReadBesideItsSheet_data() {
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<bool>("damagedTable");
+    QTest::addColumn<QString>("cells");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("indices, inline texts and errors between them")
+        << QByteArray(
+               "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+               "<c r=\"B1\" t=\"inlineStr\"><is><t>inline</t></is></c>"
+               "<c r=\"C1\" t=\"s\"><v>39999</v></c><c r=\"D1\" t=\"e\"><v>#N/A</v></c>"
+               "<c r=\"E1\" t=\"s\"><v>7</v></c></row>")
+        << false
+        << "R1C1=" + tableString(0) + "; R1C2=inline; R1C3=" + tableString(39999) +
+               "; R1C4=#N/A; R1C5=" + tableString(7)
+        << QString();
+    QTest::newRow("an index beyond the table and one of an empty string name no cell")
+        << QByteArray(
+               "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>40001</v></c>"
+               "<c r=\"B1\" t=\"s\"><v>5</v></c><c r=\"C1\" t=\"s\"><v>2147483647</v></c>"
+               "<c r=\"D1\"><v>4</v></c></row>")
+        << false << "R1C4=4" << QString();
+    QTest::newRow("a later string of the same cell that names nothing keeps the earlier value")
+        << QByteArray(
+               "<row r=\"2\"><c r=\"A2\"><v>1.5</v></c><c r=\"A2\" t=\"s\"><v>40002</v></c>"
+               "<c r=\"B2\" t=\"s\"><v>1</v></c><c r=\"B2\" t=\"s\"><v>2</v></c></row>")
+        << false << "R2C1=1.5; R2C2=" + tableString(2) << QString();
+    QTest::newRow("a damaged table is the reason, whatever the sheet")
+        << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>") << true << QString()
+        << ReasonDamaged();
+    QTest::newRow("a damaged sheet beside a sound table")
+        << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><row>") << false << QString()
+        << ReasonDamaged();
+  }
+  void aLargeStringTableReadBesideItsSheet() {
+    QFETCH(QByteArray, rows);
+    QFETCH(bool, damagedTable);
+    QFETCH(QString, cells);
+    QFETCH(QString, reason);
+    QByteArray table = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    for (int i = 0; i < 40000; ++i)
+      table += i == 5 ? QByteArray("<si><t></t></si>")
+                      : "<si><t>" + tableString(i).toUtf8() + "</t></si>";
+    table += damagedTable ? "<si><t>cut" : "</sst>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.xlsx"));
+    XlsxParts parts;
+    parts.sheets = {SheetXml(rows)};
+    parts.sharedStrings = table;
+    QVERIFY(WriteXlsx(path, parts));
+    std::vector<Worksheet> sheets;
+    QString got;
+    const bool read = ReadWorkbookFile(path, sheets, got);
+    QCOMPARE(got, reason);
+    QCOMPARE(read, reason.isEmpty());
+    if (read) QCOMPARE(CellsLine(sheets.at(0)), cells);
   }
 
   void hostilePackagesAreRefused_data() {
