@@ -250,6 +250,50 @@ const QList<CliCommand> &CliCommandList() {
          line.addFolder(QStringLiteral("program folder (default: the program's own)"));
        },
        RunCheckCommand},
+      {QStringLiteral("status"), QString(),
+       QStringLiteral("what became of each payslip mail of the batch, as JSON"),
+       QStringLiteral("Prints the summary and every row of the batch of DIR/payslip.mdb as JSON: "
+                      "row (of the worksheet), name, address, status (unsent, sent, failed, "
+                      "deferred, bounced, confirmed), reason and time."),
+       [](CommandLine &line) {
+         line.addFolder(QStringLiteral("program folder (default: the program's own)"));
+       },
+       RunStatusCommand},
+      {QStringLiteral("export"), QString(),
+       QStringLiteral("the results of the batch as an .xlsx workbook"),
+       QStringLiteral("Writes the results of the batch of DIR/payslip.mdb to FILE.xlsx: name, "
+                      "address, status, time, account, reason and advice, and prints how many "
+                      "rows it holds. A file of the failed rows, corrected, imports again as a "
+                      "new batch."),
+       [](CommandLine &line) {
+         line.addFolder(QStringLiteral("program folder (default: the program's own)"));
+         line.addValue(QStringLiteral("out"), QStringLiteral("FILE.xlsx"),
+                       QStringLiteral("the workbook to write"));
+         line.addValue(
+             QStringLiteral("only"), QStringLiteral("failed|bounced|unconfirmed"),
+             QStringLiteral("only the rows not delivered (failed or bounced), only the bounced, "
+                            "or only the sent ones neither confirmed nor returned"));
+       },
+       RunExportCommand},
+      {QStringLiteral("archive"), QString(),
+       QStringLiteral("the sent payslips and the record of mails, as JSON"),
+       QStringLiteral("Prints the archive of DIR/payslip.mdb as JSON: the sent payslips (slip) "
+                      "and the record of mails with what their mailboxes said, newest first. "
+                      "With --purge-older-than it prints what is older instead, and removes it "
+                      "only with --yes (exit status 1 without)."),
+       [](CommandLine &line) {
+         line.addFolder(QStringLiteral("program folder (default: the program's own)"));
+         line.addValue(QStringLiteral("month"), QStringLiteral("YYYY-MM"),
+                       QStringLiteral("only this month"));
+         line.addValue(QStringLiteral("name"), QStringLiteral("NAME"),
+                       QStringLiteral("only entries whose name (or subject) holds NAME"));
+         line.addValue(QStringLiteral("purge-older-than"), QStringLiteral("YEARS"),
+                       QStringLiteral("the entries older than YEARS years (payroll records are "
+                                      "kept for 2)"));
+         line.addFlag(QStringLiteral("yes"),
+                      QStringLiteral("with --purge-older-than: remove them"));
+       },
+       RunArchiveCommand},
       {QStringLiteral("inbox"), QString(),
        QStringLiteral("bounces and replies from the sending accounts' inboxes"),
        QStringLiteral("Reads the new messages of every sending account's inbox (IMAP, read-only: "

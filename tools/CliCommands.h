@@ -28,6 +28,12 @@ int RunCheckCommand(const QStringList &args);
 int RunProvidersUpdateCommand(const QStringList &args);
 // upgrade-check --folder DIR [--url URL]: the main window's upgrade check, its outcome printed.
 int RunUpgradeCheckCommand(const QStringList &args);
+// status --folder DIR: every row of the batch with what became of its mail, as JSON.
+int RunStatusCommand(const QStringList &args);
+// export --folder DIR --out FILE.xlsx [--only KIND]: the results as a workbook.
+int RunExportCommand(const QStringList &args);
+// archive --folder DIR [--month M] [--name N] [--purge-older-than YEARS [--yes]]: the archive.
+int RunArchiveCommand(const QStringList &args);
 // feedback --folder DIR --text-file F: the feedback window's mail to the maker; exit 1 when the
 // server refused it.
 int RunFeedbackCommand(const QStringList &args);

@@ -7,6 +7,7 @@
 #include "payslip/ImportCommand.h"
 #include "sending/ImapInboxReader.h"
 #include "sending/InboxAccount.h"
+#include "sending/UfrmArchive.h"
 #include "sending/UfrmSend.h"
 #include "services/About.h"
 #include "services/MakerSite.h"
@@ -55,6 +56,8 @@ void RegisterStandardWindows() {
     window->setSummaryText(handOver.summary);
     return window;
   });
+  RegisterWindow(AppWindow::Archive,
+                 [](QWidget *parent) -> QDialog * { return new TFormArchive(parent); });
   RegisterImportCommand([](QWidget *mainWindow) { ActionLoadSalaryExcelFile(mainWindow); });
   RegisterWindow(AppWindow::Admire,
                  [](QWidget *parent) -> QDialog * { return new TFormAdmire(parent); });

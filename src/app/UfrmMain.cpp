@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -19,6 +20,7 @@
 #include "data/ProgramFolder.h"
 #include "mailservers/ProviderDirectoryUpdate.h"
 #include "payslip/PayslipBatch.h"
+#include "sending/SendResults.h"
 #include "services/MakerSite.h"
 #include "services/RemoteFiles.h"
 #include "services/UpgradeNotice.h"
@@ -70,6 +72,8 @@ void TFormMain::buildActions() {
        &TFormMain::continueLastSend);
   make(ActionSetSMTPServer, "ActionSetSMTPServer", QStringLiteral("邮件服务器设置"),
        &TFormMain::setSmtpServer);
+  make(ActionArchive, "ActionArchive", QStringLiteral("发送记录"),
+       [this] { showRegisteredWindow(AppWindow::Archive); });
   make(ActionHelp, "ActionHelp", QStringLiteral("帮助信息"), &TFormMain::help);
   make(ActionAdmire, "ActionAdmire", QStringLiteral("赞赏&A"),
        [this] { showRegisteredWindow(AppWindow::Admire); });
@@ -90,6 +94,15 @@ void TFormMain::buildMenu() {
   QMenu *settings = menuBar()->addMenu(QStringLiteral("设置"));
   settings->setObjectName(QStringLiteral("MenuSettings"));
   settings->addAction(ActionSetSMTPServer);
+  // The archive window joins the menu once the folder keeps a record of its mails: until then
+  // the menu is as it always was.
+  if (RegisteredWindow(AppWindow::Archive)) {
+    settings->addAction(ActionArchive);
+    ActionArchive->setVisible(false);
+    connect(settings, &QMenu::aboutToShow, this, [this] {
+      ActionArchive->setVisible(SendResults(DataModule1->ADOConnectionAccess).recorded());
+    });
+  }
   QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("帮助"));
   helpMenu->setObjectName(QStringLiteral("MenuHelp"));
   helpMenu->addAction(ActionHelp);

@@ -39,6 +39,7 @@ class TFormMain : public QMainWindow {
   QAction *ActionLoadSalaryExcelFile = nullptr;
   QAction *ActionContinue = nullptr;
   QAction *ActionSetSMTPServer = nullptr;
+  QAction *ActionArchive = nullptr;
   QAction *ActionHelp = nullptr;
   QAction *ActionAdmire = nullptr;
   QAction *ActionSendMe = nullptr;

@@ -126,7 +126,7 @@ bool SendEngine::deferRow(const MailOut &mail, const QString &errorText, QString
   if (!rests_.restAfter(account.serverId, failure, clock_.now())) return false;
   const QDateTime until = rests_.until(account.serverId);
   const QString why =
-      QStringLiteral("已推迟发送（") + account.serverName +
+      SendEngineTexts::kDeferredReason + account.serverName +
       (until.isValid() ? QStringLiteral("暂停至") + until.toString(QStringLiteral("HH:mm"))
                        : QStringLiteral("本次不再使用")) +
       QStringLiteral("）：") + shownError;

@@ -14,4 +14,7 @@ inline QString mailLine(const SmtpAccount &account, const PayslipRow &row, const
 inline const QString kSucceeded = QStringLiteral("发送工资条邮件成功！");
 inline const QString kFailed = QStringLiteral("发送工资条邮件失败！");
 inline const QString kDeferred = QStringLiteral("发送工资条邮件推迟：");
+// How the error text of a row a send limit held back for later begins: the results read such a
+// row as deferred, not failed.
+inline const QString kDeferredReason = QStringLiteral("已推迟发送（");
 }  // namespace SendEngineTexts

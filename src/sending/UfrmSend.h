@@ -55,6 +55,10 @@ class TFormSend : public QDialog {
   // Closing while a pass runs takes effect when the pass has finished; Mass.ini is written.
   void done(int result) override;
 
+ public slots:
+  // Reads the batch's results again (after a pass, after the mailboxes were read): each row's
+  // status and the summary line. Without a record of the mails the window stays as it was.
+  void refreshResults();
  signals:
   // An inbox check ended: mail_delivery may hold new bounces and confirmations.
   void inboxCheckFinished();
@@ -102,6 +106,13 @@ class TFormSend : public QDialog {
   QCheckBox *CheckBoxDeferOnLimits = nullptr;
   QCheckBox *CheckBoxParallel = nullptr;
   QLabel *LabelEstimate = nullptr;
+  // UfrmSendResults.cpp: the row's statuses, the summary line and "导出发送结果".
+  QWidget *buildResultsRow(QWidget *group);
+  void exportResults();
+  QWidget *resultsRow_ = nullptr;
+  QLabel *LabelResults = nullptr;
+  QAction *ActionExportResults = nullptr;
+  QPushButton *ButtonExportResults = nullptr;
   // UfrmSendInbox.cpp: "检查退信和回执", by the button and a while after each pass, and
   // "请求阅读回执".
   QCheckBox *buildReadReceiptBox(QWidget *parent);

@@ -82,6 +82,15 @@ QString QtInteraction::openFileName(QWidget *parent, const QString &caption,
   return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
 
+QString Interaction::saveFileName(QWidget *, const QString &, const QString &, const QString &) {
+  return {};
+}
+
+QString QtInteraction::saveFileName(QWidget *parent, const QString &caption,
+                                    const QString &proposed, const QString &filter) {
+  return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+}
+
 int QtInteraction::execModal(QDialog *dialog) {
   const FocusReturn focusReturn;
   return dialog->exec();

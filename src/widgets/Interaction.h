@@ -30,6 +30,10 @@ class Interaction {
   // The file-open dialog; an empty text when the user cancels. filter in Qt's form,
   // e.g. "Excel Files (*.xls *.xlsx)".
   virtual QString openFileName(QWidget *parent, const QString &caption, const QString &filter) = 0;
+  // The file-save dialog, proposing a path; an empty text when the user cancels. The dialog
+  // asks before a file is replaced. An implementation without one cancels.
+  virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed,
+                               const QString &filter);
   // Shows a window modally and returns its result code.
   virtual int execModal(QDialog *dialog) = 0;
   // Opens a file or web address with the desktop's default application.
@@ -56,6 +60,8 @@ class QtInteraction : public Interaction {
                Default defaultButton = Default::Reject) override;
   void showError(const QString &text) override;
   QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override;
+  QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed,
+                       const QString &filter) override;
   int execModal(QDialog *dialog) override;
   bool openExternally(const QUrl &url) override;
   bool confirmList(const QString &text, const QString &caption, const QStringList &items,

@@ -9,7 +9,7 @@ class QWidget;
 // The windows one subsystem opens from another. Windows of different subsystems never include
 // each other: app/ registers the factories at start (RegisterStandardWindows), and a window asks
 // the registry by name. A window without a registration is not opened.
-enum class AppWindow { Send, SetSMTPServer, Admire, SendMe, About, EmailAccountSet };
+enum class AppWindow { Send, SetSMTPServer, Admire, SendMe, About, EmailAccountSet, Archive };
 
 using WindowFactory = std::function<QDialog *(QWidget *parent)>;
 

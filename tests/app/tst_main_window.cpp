@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include "app/Application.h"
 #include "app/UfrmMain.h"
 #include "data/ProgramFolder.h"
+#include "sending/MailLedger.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestDatabase.h"
 #include "threads/BackgroundThread.h"
@@ -153,6 +155,27 @@ class TestMainWindow : public QObject {
     actionSetSMTPServer->trigger();
     QCOMPARE(ui.modalWindows(), QStringList{"QDialog"});
     QVERIFY(QFile::exists(folder.file("payslip.mdb")));
+  }
+
+  // "发送记录" joins the settings menu once the folder keeps a record of its mails.
+  void archiveOnceTheFolderKeepsARecord() {
+    TestProgramFolder folder;
+    RegisterWindow(AppWindow::Archive, [](QWidget *p) { return plainWindow(p, "TFormArchive"); });
+    ThreadRecorder threads;
+    ScriptedInteraction ui;
+    TFormMain window;
+    showAndSettle(window);
+    auto *settings = window.findChild<QMenu *>("MenuSettings");
+    auto *archive = window.findChild<QAction *>("ActionArchive");
+    emit settings->aboutToShow();
+    QVERIFY(!archive->isVisible());
+    QString error;
+    QVERIFY2(EnsureMailLedgerTables(DataModule1->ADOQueryAccessComm, error), qPrintable(error));
+    emit settings->aboutToShow();
+    QVERIFY(archive->isVisible());
+    QCOMPARE(archive->text(), QStringLiteral("发送记录"));
+    archive->trigger();
+    QCOMPARE(ui.modalWindows(), QStringList{"QDialog"});
   }
 
   void continueWithNothingUnsent() {

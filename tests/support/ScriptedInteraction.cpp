@@ -66,6 +66,15 @@ QString ScriptedInteraction::openFileName(QWidget *, const QString &caption,
   return name;
 }
 
+QString ScriptedInteraction::saveFileName(QWidget *, const QString &caption,
+                                          const QString &proposed, const QString &filter) {
+  shown.append({Kind::FileDialog, caption, filter, Icon::None, false, {proposed}});
+  if (fileNames.empty()) return {};
+  const QString name = fileNames.front();
+  fileNames.pop_front();
+  return name;
+}
+
 int ScriptedInteraction::execModal(QDialog *dialog) {
   shown.append(
       {Kind::Modal, dialog->windowTitle(), QString::fromLatin1(dialog->metaObject()->className())});

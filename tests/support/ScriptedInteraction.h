@@ -36,6 +36,7 @@ class ScriptedInteraction : public Interaction {
   std::deque<bool> listAnswers;
   // What the user types into each text box; nullopt (and an empty queue) cancels.
   std::deque<std::optional<QString>> textAnswers;
+  // The names chosen in the file dialogs, open and save alike; an empty queue cancels.
   std::deque<QString> fileNames;
   // Called for each modal window instead of showing it; its return value is the window's
   // result. The default records the window and returns Rejected.
@@ -55,6 +56,9 @@ class ScriptedInteraction : public Interaction {
                Default defaultButton = Default::Reject) override;
   void showError(const QString &text) override;
   QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override;
+  // Recorded as a file dialog whose items hold the proposed path.
+  QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed,
+                       const QString &filter) override;
   int execModal(QDialog *dialog) override;
   bool openExternally(const QUrl &url) override;
   bool confirmList(const QString &text, const QString &caption, const QStringList &items,

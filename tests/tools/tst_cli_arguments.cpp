@@ -49,6 +49,10 @@ class TestCliArguments : public QObject {
         << QStringList{"providers", "update"} << QStringList{"folder", "url"};
     QTest::newRow("upgrade-check") << QStringList{"upgrade-check"} << QStringList{"url"};
     QTest::newRow("folder") << QStringList{"folder"} << QStringList{"create-database"};
+    QTest::newRow("status") << QStringList{"status"} << QStringList{"folder"};
+    QTest::newRow("export") << QStringList{"export"} << QStringList{"out", "only"};
+    QTest::newRow("archive") << QStringList{"archive"}
+                             << QStringList{"month", "name", "purge-older-than", "yes"};
   }
   void overviewListsEveryOption() {
     QFETCH(QStringList, command);
@@ -140,6 +144,10 @@ class TestCliArguments : public QObject {
     QTest::newRow("check") << QStringList{"check", "--folder", ""};
     QTest::newRow("providers update") << QStringList{"providers", "update", "--folder", ""};
     QTest::newRow("upgrade-check") << QStringList{"upgrade-check", "--folder", ""};
+    QTest::newRow("status") << QStringList{"status", "--folder", ""};
+    QTest::newRow("export") << QStringList{"export", "--folder", "", "--out", "x.xlsx"};
+    QTest::newRow("archive") << QStringList{"archive", "--folder", "", "--purge-older-than",
+                                            "2",       "--yes"};
   }
   void emptyFolderIsRefused() {
     QFETCH(QStringList, args);
