@@ -109,10 +109,14 @@ class TFormSend : public QDialog {
   // UfrmSendResults.cpp: the row's statuses, the summary line and "导出发送结果".
   QWidget *buildResultsRow(QWidget *group);
   void exportResults();
+  // "更正地址并重发": a bounced or failed row's address corrected, the row unsent again.
+  void correctAddress();
   QWidget *resultsRow_ = nullptr;
   QLabel *LabelResults = nullptr;
   QAction *ActionExportResults = nullptr;
   QPushButton *ButtonExportResults = nullptr;
+  QAction *ActionCorrectAddress = nullptr;
+  QPushButton *ButtonCorrectAddress = nullptr;
   // UfrmSendInbox.cpp: "检查退信和回执", by the button and a while after each pass, and
   // "请求阅读回执".
   QCheckBox *buildReadReceiptBox(QWidget *parent);

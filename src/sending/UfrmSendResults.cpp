@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
 
+#include "AddressCorrection.h"
 #include "SendListModel.h"
 #include "SendResults.h"
 #include "UfrmSend.h"
@@ -20,6 +22,12 @@ QWidget *TFormSend::buildResultsRow(QWidget *group) {
       QStringLiteral("将每个员工的发送状态、时间、账户、原因和处理建议导出为Excel文件"));
   connect(ActionExportResults, &QAction::triggered, this, &TFormSend::exportResults);
   addAction(ActionExportResults);
+  ActionCorrectAddress = new QAction(QStringLiteral("更正地址并重发"), this);
+  ActionCorrectAddress->setObjectName(QStringLiteral("ActionCorrectAddress"));
+  ActionCorrectAddress->setToolTip(
+      QStringLiteral("为退信或发送失败的员工更正邮箱地址，再按“发送”重发其工资条"));
+  connect(ActionCorrectAddress, &QAction::triggered, this, &TFormSend::correctAddress);
+  addAction(ActionCorrectAddress);
 
   resultsRow_ = new QWidget(group);
   LabelResults = new QLabel(resultsRow_);
@@ -29,9 +37,21 @@ QWidget *TFormSend::buildResultsRow(QWidget *group) {
   ButtonExportResults->setToolTip(ActionExportResults->toolTip());
   ButtonExportResults->setAutoDefault(false);
   connect(ButtonExportResults, &QPushButton::clicked, ActionExportResults, &QAction::trigger);
+  ButtonCorrectAddress = new QPushButton(ActionCorrectAddress->text(), resultsRow_);
+  ButtonCorrectAddress->setObjectName(QStringLiteral("ButtonCorrectAddress"));
+  ButtonCorrectAddress->setToolTip(ActionCorrectAddress->toolTip());
+  ButtonCorrectAddress->setAutoDefault(false);
+  connect(ButtonCorrectAddress, &QPushButton::clicked, ActionCorrectAddress, &QAction::trigger);
+  // Not while a pass is out: the engine owns the rows then.
+  connect(ActionSend, &QAction::changed, this,
+          [this] { ActionCorrectAddress->setEnabled(ActionSend->isEnabled()); });
+  ButtonCorrectAddress->setEnabled(ActionCorrectAddress->isEnabled());
+  connect(ActionCorrectAddress, &QAction::changed, this,
+          [this] { ButtonCorrectAddress->setEnabled(ActionCorrectAddress->isEnabled()); });
   auto *layout = new QHBoxLayout(resultsRow_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(LabelResults, 1);
+  layout->addWidget(ButtonCorrectAddress);
   layout->addWidget(ButtonExportResults);
   // What the inbox check stored shows at once.
   connect(this, &TFormSend::inboxCheckFinished, this, &TFormSend::refreshResults);
@@ -74,4 +94,43 @@ void TFormSend::exportResults() {
   Interaction::current().showMessage(QStringLiteral("已导出") + QString::number(rows.size()) +
                                      QStringLiteral("条发送结果：") +
                                      QDir::toNativeSeparators(path));
+}
+
+void TFormSend::correctAddress() {
+  const int row = currentRow();
+  if (!list_.isOpen() || row < 0 || row >= list_.count()) return;
+  const PayslipRow &payslip = list_.row(row);
+  QList<BatchResult> rows;
+  QString error;
+  if (!SendResults(DataModule1->ADOConnectionAccess).read(rows, error)) {
+    Interaction::current().showError(error);
+    return;
+  }
+  const auto found = std::find_if(rows.cbegin(), rows.cend(), [&](const BatchResult &r) {
+    return r.payslipId == payslip.payslipId;
+  });
+  const DeliveryStatus status =
+      found == rows.cend() ? DeliveryStatus::Unsent : found->result.status;
+  if (status != DeliveryStatus::Bounced && status != DeliveryStatus::Failed) {
+    Interaction::current().showMessage(
+        QStringLiteral("只有退信或发送失败的工资条需要更正地址后重发"));
+    return;
+  }
+  QString address = payslip.emailAddress;
+  if (!Interaction::current().askText(
+          QStringLiteral("更正地址并重发"),
+          QStringLiteral("%1的邮箱地址（%2）：").arg(payslip.f2, DeliveryStatusLabel(status)),
+          address))
+    return;
+  if (!CorrectPayslipAddress(DataModule1->ADOQueryAccessComm, payslip.payslipId, address, error)) {
+    Interaction::current().showError(error);
+    return;
+  }
+  // The list is a snapshot: read it again, with the corrected row among the rows to send.
+  if (!list_.open(DataModule1->ADOQueryAccessComm, error)) Interaction::current().showError(error);
+  model_->reset();
+  refreshResults();
+  selectUnsent();
+  moveTo(row);
+  setSummaryText(QStringLiteral("已更正%1的邮箱地址，请按“发送”重发").arg(payslip.f2));
 }

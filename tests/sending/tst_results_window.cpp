@@ -96,6 +96,7 @@ class TestResultsWindow : public QObject {
   void shownOnceAPassKeepsARecord();
   void withoutRecordAsBefore();
   void exportThroughTheFileDialog();
+  void correctAddressOfAReturnedRow();
   void archiveByMonthAndName();
   void purgeOnlyWhenConfirmed();
 };
@@ -216,6 +217,55 @@ void TestResultsWindow::exportThroughTheFileDialog() {
   QVERIFY(python.waitForFinished(60000));
   QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
            QStringLiteral("状态,已确认,已发送,退信,发送失败,未发送"));
+}
+
+// A bounced row's corrected address makes it unsent and selected; a sent row is not offered and
+// a text that is no address changes nothing.
+void TestResultsWindow::correctAddressOfAReturnedRow() {
+  ResultsFixture::addBatch();
+  Shown<TFormSend> w;
+  auto *grid = w.get<QTableView>("wwDBGrid1");
+  QVERIFY(grid);
+  QAbstractItemModel *model = grid->model();
+  auto *button = w.get<QPushButton>("ButtonCorrectAddress");
+  QVERIFY(button && button->isVisible() && button->isEnabled());
+  const QString idOf = QStringLiteral("(select payslip_id from payslip where f2='%1')");
+
+  grid->setCurrentIndex(model->index(1, SendListModel::Name));  // sent
+  button->click();
+  QCOMPARE(ui_->messages(),
+           QStringList{QStringLiteral("只有退信或发送失败的工资条需要更正地址后重发")});
+  QCOMPARE(ui_->shown.size(), 1);  // no text box for a row that arrived
+
+  ui_->clear();
+  ui_->textAnswers.push_back(QStringLiteral("邮箱 lisan"));
+  grid->setCurrentIndex(model->index(2, SendListModel::Name));  // bounced
+  button->click();
+  QCOMPARE(ui_->shown.size(), 2);  // the text box, then the error
+  QCOMPARE(ui_->shown[0].kind, ScriptedInteraction::Kind::TextBox);
+  QVERIFY(ui_->messages().last().startsWith(QStringLiteral("邮箱地址无效：")));
+  QCOMPARE(Scalar(QStringLiteral("select email_address from payslip where f2='李三'")).toString(),
+           QStringLiteral("lisan@korvane.test"));
+
+  ui_->clear();
+  ui_->textAnswers.push_back(QStringLiteral("\u3000li.san@korvane.test "));
+  button->click();
+  QCOMPARE(ui_->shown.size(), 1);
+  QCOMPARE(Scalar(QStringLiteral("select email_address||'|'||send_status||'|'||err_msg from "
+                                 "payslip where f2='李三'"))
+               .toString(),
+           QStringLiteral("li.san@korvane.test|0|"));
+  QCOMPARE(model->index(2, SendListModel::Email).data().toString(),
+           QStringLiteral("li.san@korvane.test"));
+  QCOMPARE(model->index(2, SendListModel::SendStatus).data().toString(), QString());
+  QCOMPARE(model->index(2, SendListModel::Selected).data(Qt::CheckStateRole).toInt(),
+           int(Qt::Checked));
+  QCOMPARE(grid->currentIndex().row(), 2);
+  // The record of the mail that bounced stays: the archive still shows what happened.
+  QCOMPARE(Scalar(QStringLiteral("select count(*) from mail_record where payslip_id=") +
+                  idOf.arg(QStringLiteral("李三")))
+               .toInt(),
+           1);
 }
 
 void TestResultsWindow::archiveByMonthAndName() {
