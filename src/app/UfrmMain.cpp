@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "AppWindows.h"
 #include "data/Clock.h"
@@ -38,6 +39,19 @@ const QString kCannotContinue = QStringLiteral("无法继续操作！");
 
 QIcon icon(const char *name) {
   return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+}
+
+// A batch whose every row went out is still unfinished for HR while some of its mails came
+// back: the send window is where they are corrected and sent again. Only a folder that keeps
+// a record of its mails can know; without one, nothing changes.
+bool ResultsLeftToSee() {
+  SendResults results(DataModule1->ADOConnectionAccess);
+  QList<BatchResult> rows;
+  QString error;
+  if (!results.recorded() || !results.read(rows, error)) return false;
+  return std::any_of(rows.cbegin(), rows.cend(), [](const BatchResult &row) {
+    return row.result.status == DeliveryStatus::Bounced;
+  });
 }
 }  // namespace
 
@@ -229,7 +243,8 @@ void TFormMain::loadSalaryExcelFile() {
 
 void TFormMain::continueLastSend() {
   QString error;
-  if (PayslipBatch(DataModule1->ADOQueryAccessComm).unsentCount(error) == 0) {
+  if (PayslipBatch(DataModule1->ADOQueryAccessComm).unsentCount(error) == 0 &&
+      !ResultsLeftToSee()) {
     Interaction::current().showMessage(QStringLiteral("未发现有上次未完成发送！"));
     return;
   }

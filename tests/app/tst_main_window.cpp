@@ -12,6 +12,7 @@
 #include "app/Application.h"
 #include "app/UfrmMain.h"
 #include "data/ProgramFolder.h"
+#include "sending/DeliveryStore.h"
 #include "sending/MailLedger.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestDatabase.h"
@@ -191,6 +192,51 @@ class TestMainWindow : public QObject {
     buttonContinue->click();
     QCOMPARE(ui.messages(), QStringList{"未发现有上次未完成发送！"});
     QVERIFY(ui.modalWindows().isEmpty());
+  }
+
+  // Every row went out, but with a record of the mails a returned one still opens the send
+  // window, where it is corrected and sent again; one that only arrived does not.
+  void continueWithReturnedMails_data() {
+    QTest::addColumn<bool>("bounced");
+    QTest::newRow("returned") << true;
+    QTest::newRow("arrived") << false;
+  }
+  void continueWithReturnedMails() {
+    QFETCH(bool, bounced);
+    TestProgramFolder folder;
+    RegisterWindow(AppWindow::Send, [](QWidget *p) { return plainWindow(p, "TFormSend"); });
+    ThreadRecorder threads;
+    ScriptedInteraction ui;
+    TFormMain window;
+    showAndSettle(window);
+    QVERIFY(
+        Exec("insert into payslip(f2, email_address, send_status) "
+             "values('已发', 'a@korvane.test', true)"));
+    QString error;
+    DbQuery &query = DataModule1->ADOQueryAccessComm;
+    QVERIFY2(EnsureMailLedgerTables(query, error), qPrintable(error));
+    MailRecordEntry mail;
+    mail.sentAt = QDateTime(QDate(2026, 12, 1), QTime(9, 0));
+    mail.recipient = QStringLiteral("a@korvane.test");
+    mail.payslipId = Scalar("select payslip_id from payslip").toInt();
+    QVERIFY2(RecordMail(query, mail, error), qPrintable(error));
+    if (bounced) {
+      DeliveryNotice notice;
+      notice.key = Scalar("select record_id from mail_record").toLongLong();
+      notice.status = DeliveryStatus::Bounced;
+      notice.reason.code = QStringLiteral("5.1.1");
+      QVERIFY2(RecordDeliveryNotice(query, notice, error), qPrintable(error));
+    }
+    auto *buttonContinue = window.findChild<QPushButton *>("ButtonContinue");
+    QVERIFY(buttonContinue);
+    buttonContinue->click();
+    if (bounced) {
+      QVERIFY(ui.messages().isEmpty());
+      QCOMPARE(ui.modalWindows(), QStringList{"QDialog"});
+    } else {
+      QCOMPARE(ui.messages(), QStringList{"未发现有上次未完成发送！"});
+      QVERIFY(ui.modalWindows().isEmpty());
+    }
   }
 
   void continueWithUnsentPayslips() {
