@@ -20,6 +20,10 @@ bool EnsureMailLedgerTables(DbQuery &query, QString &errorText) {
                     errorText) &&
          query.exec(QStringLiteral("create index if not exists mail_record_account on "
                                    "mail_record(server_id, sent_at)"),
+                    errorText) &&
+         // The results read each payslip's latest mail.
+         query.exec(QStringLiteral("create index if not exists mail_record_payslip on "
+                                   "mail_record(payslip_id, record_id)"),
                     errorText);
 }
 
