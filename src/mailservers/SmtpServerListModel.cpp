@@ -72,6 +72,10 @@ QVariant SmtpServerListModel::data(const QModelIndex &index, int role) const {
     if (role == Qt::EditRole) return v.toBool();
     return {};
   }
+  // The grid is seen by whoever stands behind the user: it shows that a password is stored,
+  // never the password itself. The record panel's field edits the real one (EditRole).
+  if (index.column() == Password && role == Qt::DisplayRole)
+    return v.toString().isEmpty() ? QString() : QStringLiteral("******");
   if (role == Qt::DisplayRole || role == Qt::EditRole) return v;
   return {};
 }

@@ -80,7 +80,9 @@ class TestServerSettings : public QObject {
         visible << grid->model()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(visible, (QStringList{"名称", "发件服务器(SMTP)", "帐号", "密码", "端口号",
                                    "是否需要验证", "编号"}));
-    QCOMPARE(grid->model()->index(0, 4).data().toString(), QStringLiteral("plain pw"));
+    // The password column says a password is stored without showing it.
+    QCOMPARE(grid->model()->index(0, 4).data().toString(), QStringLiteral("******"));
+    QCOMPARE(grid->model()->index(0, 4).data(Qt::EditRole).toString(), QStringLiteral("plain pw"));
     QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(editor(&window, "EditEmail")->text(), QStringLiteral("a@a.example@example.com"));
@@ -394,6 +396,10 @@ class TestServerSettings : public QObject {
     QVERIFY(trigger(&window, "ActionAdd"));
     auto *grid = Child<QTableView>(&window, "GridServers");
     QCOMPARE(grid->model()->rowCount(), 1);
+    // The grid never shows the password; the record panel edits the real one.
+    const QModelIndex password = grid->model()->index(0, SmtpServerListModel::Password);
+    QCOMPARE(password.data().toString(), QStringLiteral("******"));
+    QCOMPARE(password.data(Qt::EditRole).toString(), QStringLiteral("a long password of ours"));
     for (int column : {int(SmtpServerListModel::Name), int(SmtpServerListModel::UserName),
                        int(SmtpServerListModel::Password)}) {
       const QString text = grid->model()->index(0, column).data().toString();
