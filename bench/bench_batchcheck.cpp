@@ -75,7 +75,7 @@ bool fill(DbConnection &connection, int rows, int archived, QString &error) {
       return false;
     }
   }
-  if (!StoreBatchCheck(connection, {}, error)) return false;
+  if (!StoreBatchCheck(connection, {}, rows, error)) return false;
   return db.commit();
 }
 

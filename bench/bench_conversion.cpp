@@ -180,6 +180,11 @@ int main(int argc, char *argv[]) {
   QDir().mkpath(dataDir);
   std::printf("%d employees x 30 columns, median of %d runs\n", rows, runs);
   for (const char *ext : {"xlsx", "xls"}) {
+    // A .xls sheet ends at row 65,536; the payroll adds a title, two header rows and a total.
+    if (qstrcmp(ext, "xls") == 0 && rows + 4 > 65536) {
+      std::printf(".xls  skipped: a .xls sheet holds at most 65,536 rows\n");
+      continue;
+    }
     const QString path =
         dataDir + QStringLiteral("/payroll_%1.%2").arg(rows).arg(QLatin1String(ext));
     if (!ensureWorkbook(path, rows)) return 2;

@@ -56,14 +56,18 @@ bool Utf8Statement::prepare(const QString &sql, QString &errorText) {
 }
 
 void Utf8Statement::bindText(int parameter, const QString &text) {
-  if (text.isNull()) {
+  bindUtf8(parameter, text.isNull() ? QByteArray() : text.toUtf8());
+}
+
+void Utf8Statement::bindUtf8(int parameter, QByteArray utf8) {
+  if (utf8.isNull()) {
     sqlite3_bind_null(statement_, parameter);
     return;
   }
   if (texts_.size() < static_cast<size_t>(parameter)) texts_.resize(parameter);
-  QByteArray &utf8 = texts_[parameter - 1];
-  utf8 = text.toUtf8();
-  sqlite3_bind_text(statement_, parameter, utf8.constData(), static_cast<int>(utf8.size()),
+  QByteArray &held = texts_[parameter - 1];
+  held = std::move(utf8);
+  sqlite3_bind_text(statement_, parameter, held.constData(), static_cast<int>(held.size()),
                     SQLITE_STATIC);
 }
 

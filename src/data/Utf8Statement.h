@@ -23,6 +23,8 @@ class Utf8Statement {
   bool prepare(const QString &sql, QString &errorText);
   // A null text binds NULL, as the driver binds a null QString; an empty one ''.
   void bindText(int parameter, const QString &text);
+  // Text already in UTF-8, as it is bound: a null array binds NULL.
+  void bindUtf8(int parameter, QByteArray utf8);
   void bindInt(int parameter, qint64 value);
   // Runs the statement to its end and resets it for the next values. Error text: the engine's
   // message, as for the other statements.

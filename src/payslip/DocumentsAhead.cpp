@@ -24,9 +24,9 @@ void DocumentsAhead::run() {
       changed_.wait(lock, [&] { return stopped_ || ready_.size() < kAhead; });
       if (stopped_) return;
     }
-    QString document;
+    QByteArray document;
     try {
-      document = build_(row);
+      document = build_(row).toUtf8();
     } catch (...) {
       std::lock_guard lock(mutex_);
       error_ = std::current_exception();
@@ -39,11 +39,11 @@ void DocumentsAhead::run() {
   }
 }
 
-QString DocumentsAhead::next() {
+QByteArray DocumentsAhead::next() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return !ready_.empty() || error_; });
   if (ready_.empty()) std::rethrow_exception(error_);
-  QString document = std::move(ready_.front());
+  QByteArray document = std::move(ready_.front());
   ready_.pop_front();
   changed_.notify_all();
   return document;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <condition_variable>
 #include <deque>
@@ -22,8 +23,9 @@ class DocumentsAhead {
   DocumentsAhead(const DocumentsAhead &) = delete;
   DocumentsAhead &operator=(const DocumentsAhead &) = delete;
 
-  // The next row's document; an exception of the builder (a failed allocation) is thrown here.
-  QString next();
+  // The next row's document in UTF-8, as it is stored: the encoding is done on the building
+  // thread too. An exception of the builder (a failed allocation) is thrown here.
+  QByteArray next();
 
  private:
   void run();
@@ -32,7 +34,7 @@ class DocumentsAhead {
   const std::vector<int> rows_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<QString> ready_;
+  std::deque<QByteArray> ready_;
   bool stopped_ = false;
   std::exception_ptr error_;
   std::thread thread_;  // last: started once everything above exists

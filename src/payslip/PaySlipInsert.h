@@ -20,10 +20,16 @@ class PaySlipInsert {
   // Error text: the database's message.
   bool save(const SpreadsheetInstance &sheet, int row, int nameColumn, const QString &address,
             const QString &document, QString &errorText);
+  // The same with the document already in UTF-8 (encoded where it was built).
+  bool save(const SpreadsheetInstance &sheet, int row, int nameColumn, const QString &address,
+            QByteArray documentUtf8, QString &errorText);
 
   // Gives the prepared statement back, before the connection commits or closes.
   void finish() { statement_.finish(); }
 
  private:
+  bool bindRow(const SpreadsheetInstance &sheet, int row, int nameColumn, const QString &address,
+               QString &errorText);
+
   Utf8Statement statement_;
 };

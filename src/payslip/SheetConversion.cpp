@@ -225,9 +225,19 @@ bool SheetConversion::convert(bool replace, const ConversionProgress &progress,
     result.errorText = errorText;
     return rollBack();
   }
+  qint64 rowsBefore = 0;  // the rows kept when appending
+  if (!replace) {
+    if (!query_.open(QStringLiteral("select count(*) from payslip"), errorText)) {
+      result.errorText = errorText;
+      return rollBack();
+    }
+    rowsBefore = query_.field(0).toLongLong();
+    query_.close();
+  }
 
   bool stored = storeRows(progress, result);
-  if (stored && !StoreBatchCheck(connection_, recipients().findings, errorText)) {
+  if (stored && !StoreBatchCheck(connection_, recipients().findings, rowsBefore + result.storedRows,
+                                 errorText)) {
     stored = false;
     result.errorText = errorText;
   }
@@ -283,17 +293,24 @@ bool SheetConversion::storeRows(const ConversionProgress &progress, ConversionRe
     report(ConversionStep::AddressFound, row, address);
     report(ConversionStep::Converting, row, address);
     clock.start();  // with the documents built ahead: the wait for the next one
-    const QString document = ahead ? ahead->next() : buildDocument(row);
+    QByteArray aheadDocument;
+    QString document;
+    if (ahead)
+      aheadDocument = ahead->next();
+    else
+      document = buildDocument(row);
     StoredPdfMail pdfMail;
     const bool built =
         !options_.slip.pdf || mailBuilder_.pdfMail(document, row, pdfMail, errorText);
     result.buildNs += clock.nsecsElapsed();
     report(ConversionStep::Storing, row, address);
     clock.start();
+    const int nameColumn = options_.NameColumnNumber;
     const bool stored =
         built &&
-        insert_.save(sheet_, row, options_.NameColumnNumber, address,
-                     ahead ? document : mailBuilder_.storedDocument(document, row), errorText) &&
+        (ahead ? insert_.save(sheet_, row, nameColumn, address, std::move(aheadDocument), errorText)
+               : insert_.save(sheet_, row, nameColumn, address,
+                              mailBuilder_.storedDocument(document, row), errorText)) &&
         (!options_.slip.pdf || pdfStore.saveForLastPayslip(pdfMail, errorText));
     result.storeNs += clock.nsecsElapsed();
     if (!stored) {

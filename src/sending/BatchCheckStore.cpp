@@ -70,7 +70,7 @@ bool readKeptFindings(QSqlQuery &query, const BatchRows &rows, StoredBatch &batc
 }  // namespace
 
 bool StoreBatchCheck(DbConnection &connection, const QList<BatchFinding> &conversionFindings,
-                     QString &errorText) {
+                     qint64 payslipCount, QString &errorText) {
   if (!connection.ensureOpen(errorText)) return false;
   QSqlQuery query(connection.database());
   for (const QString &sql :
@@ -93,11 +93,18 @@ bool StoreBatchCheck(DbConnection &connection, const QList<BatchFinding> &conver
       return false;
     }
   }
-  return run(query,
-             QStringLiteral("insert into batch_check select coalesce(min(payslip_id),0),"
-                            "coalesce(max(payslip_id),0),count(*),"
-                            "(select coalesce(max(payslip_id),0) from slip) from payslip"),
-             errorText);
+  // The first and last payslip_id come from the ends of the table's tree, not from a scan.
+  if (!query.prepare(QStringLiteral(
+          "insert into batch_check select coalesce((select min(payslip_id) from payslip),0),"
+          "coalesce((select max(payslip_id) from payslip),0),:count,"
+          "(select coalesce(max(payslip_id),0) from slip)"))) {
+    errorText = EngineMessage(query.lastError());
+    return false;
+  }
+  query.bindValue(QStringLiteral(":count"), payslipCount);
+  if (query.exec()) return true;
+  errorText = EngineMessage(query.lastError());
+  return false;
 }
 
 bool ReadStoredBatch(DbConnection &connection, StoredBatch &batch, QString &errorText) {

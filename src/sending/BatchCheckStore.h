@@ -19,8 +19,10 @@ struct StoredBatch {
 // when missing: batch_finding (the rows left out and the column findings) and batch_check (the
 // payslip rows they belong to and the last archived payslip_id, the archive the check saw).
 // Runs inside the batch's transaction, after its rows were inserted, and replaces what was kept.
+// payslipCount: the rows payslip holds now, which the caller knows; counting them would read
+// every stored document again, since the table's pages hold the documents themselves.
 bool StoreBatchCheck(DbConnection &connection, const QList<BatchFinding> &conversionFindings,
-                     QString &errorText);
+                     qint64 payslipCount, QString &errorText);
 
 // The batch in payslip, as the check's input. The kept findings count only while the table
 // holds the very rows they were stored with (an emptied or replaced batch drops them).

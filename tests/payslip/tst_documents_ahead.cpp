@@ -18,8 +18,10 @@ class TestDocumentsAhead : public QObject {
 
  private slots:
   void documentsComeInRowOrder() {
-    DocumentsAhead ahead([](int row) { return QString::number(row); }, rows(500));
-    for (int row = 3; row < 503; ++row) QCOMPARE(ahead.next(), QString::number(row));
+    // Handed over in UTF-8, as they are stored.
+    auto text = [](int row) { return QStringLiteral("第%1行").arg(row); };
+    DocumentsAhead ahead(text, rows(500));
+    for (int row = 3; row < 503; ++row) QCOMPARE(ahead.next(), text(row).toUtf8());
   }
 
   void stoppingEarlyBuildsNoMore() {
@@ -31,7 +33,7 @@ class TestDocumentsAhead : public QObject {
             return QString::number(row);
           },
           rows(100'000));
-      QCOMPARE(ahead.next(), QStringLiteral("3"));
+      QCOMPARE(ahead.next(), QByteArray("3"));
     }
     QVERIFY2(built < 100, qPrintable(QString::number(built)));  // a few ahead, not the rest
   }
@@ -43,7 +45,7 @@ class TestDocumentsAhead : public QObject {
           return QString::number(row);
         },
         rows(20));
-    for (int row = 3; row < 10; ++row) QCOMPARE(ahead.next(), QString::number(row));
+    for (int row = 3; row < 10; ++row) QCOMPARE(ahead.next(), QByteArray::number(row));
     QVERIFY_THROWS_EXCEPTION(std::bad_alloc, ahead.next());
   }
 };

@@ -9,6 +9,7 @@
 #include "payslip/MassIniTitle.h"
 #include "payslip/PayslipBuilder.h"
 #include "payslip/SheetConversion.h"
+#include "sending/BatchCheckStore.h"
 #include "support/MemorySheet.h"
 #include "support/TestDatabase.h"
 
@@ -133,6 +134,45 @@ class TestSheetConversion : public QObject {
                     "send_time=date('now','localtime') and err_msg is null")
                  .toInt(),
              2);
+  }
+
+  // The findings kept beside the batch name the rows the table holds afterwards, also when the
+  // conversion appends to the rows already there; the check reads them back.
+  void keptFindingsBelongToTheWholeBatch_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("replacing") << true << 2;
+    QTest::newRow("appending") << false << 3;
+  }
+  void keptFindingsBelongToTheWholeBatch() {
+    QFETCH(bool, replace);
+    QFETCH(int, rows);
+    TestProgramFolder folder;
+    QVERIFY(folder.open());
+    QVERIFY(Exec("insert into payslip(f2,email_address) values('旧','old@example.com')"));
+    MemorySheet sheet(QStringLiteral("一车间"));
+    sheet.grid({"工号|部门|姓名|邮箱", "001|研发部|张三|zhangsan@example.com",
+                "002|研发部|李四|lisi@example.com;li4@example.com",
+                "003|市场部|王五|wangwu@example.com"});
+    auto excel = sheet.workbook();
+    ConversionOptions options = optionsFor(folder);
+    options.FirstDataRowNumber = 2;
+    options.MaxRowNumber = 4;
+    SheetConversion conversion(*excel, options, DataModule1->ADOConnectionAccess);
+    ConversionResult result;
+    QVERIFY(replace ? conversion.replaceBatch(nullptr, result) : conversion.run(nullptr, result));
+    QCOMPARE(Scalar("select count(*) from payslip").toInt(), rows);
+    QCOMPARE(Scalar("select payslip_count from batch_check").toInt(), rows);
+    QCOMPARE(Scalar("select first_payslip_id from batch_check"),
+             Scalar("select min(payslip_id) from payslip"));
+    QCOMPARE(Scalar("select last_payslip_id from batch_check"),
+             Scalar("select max(payslip_id) from payslip"));
+    QList<BatchFinding> findings;
+    QString error;
+    QVERIFY2(CheckStoredBatch(DataModule1->ADOConnectionAccess, findings, error),
+             qPrintable(error));
+    QVERIFY(std::any_of(findings.begin(), findings.end(),
+                        [](const BatchFinding &f) { return f.row == 3; }));
   }
 
   // The advertisement is read once, before the batch: an ad.txt replaced while the rows are

@@ -144,7 +144,7 @@ class TestBatchCheck : public QObject {
     QVERIFY2(StoreBatchCheck(DataModule1->ADOConnectionAccess,
                              {{FindingKind::InvalidAddress, 4, QStringLiteral("王五"),
                                QStringLiteral("邮箱地址无效：x")}},
-                             error),
+                             2, error),
              qPrintable(error));
     QVERIFY(db.commit());
     QCOMPARE(storedCheck(), QStringList{"第4行 王五：邮箱地址无效：x"});
