@@ -11,6 +11,7 @@
 #include "SlipDocument.h"
 #include "data/BatchJournal.h"
 #include "data/DbConnection.h"
+#include "data/FileWriteback.h"
 #include "data/TextWidth.h"
 #include "sending/BatchCheckStore.h"
 #include "sending/MailAddress.h"
@@ -21,6 +22,8 @@
 namespace {
 // Below this many payslips a thread that builds ahead costs more than it saves.
 constexpr qsizetype kDocumentsAheadRows = 32;
+// Stored bytes between two starts of the writing to disk: each start costs a system call.
+constexpr qint64 kWritebackBytes = 16 << 20;
 
 // The name as the check reports it: the f2 the row gets.
 QString rowName(const SpreadsheetInstance &sheet, int row, int nameColumn) {
@@ -285,6 +288,9 @@ bool SheetConversion::storeRows(const ConversionProgress &progress, ConversionRe
     for (const BatchRecipient &r : found.recipients) rows.push_back(r.row);
     ahead.emplace([this](int row) { return storedDocument(row); }, std::move(rows));
   }
+  // The stored pages go to disk as they come rather than all in the commit's sync.
+  FileWriteback writeback(connection_.database().databaseName());
+  qint64 unwritten = 0;
   qsizetype next = 0;  // the next recipient, in row order
   for (int row = options_.FirstDataRowNumber; row <= options_.MaxRowNumber; ++row) {
     report(ConversionStep::Parsing, row, QString());
@@ -306,6 +312,7 @@ bool SheetConversion::storeRows(const ConversionProgress &progress, ConversionRe
     report(ConversionStep::Storing, row, address);
     clock.start();
     const int nameColumn = options_.NameColumnNumber;
+    unwritten += ahead ? aheadDocument.size() : document.size();
     const bool stored =
         built &&
         (ahead ? insert_.save(sheet_, row, nameColumn, address, std::move(aheadDocument), errorText)
@@ -319,6 +326,10 @@ bool SheetConversion::storeRows(const ConversionProgress &progress, ConversionRe
       return false;
     }
     ++result.storedRows;
+    if (unwritten >= kWritebackBytes) {
+      writeback.start();
+      unwritten = 0;
+    }
   }
   return true;
 }
