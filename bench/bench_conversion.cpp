@@ -1,8 +1,13 @@
 // A 10,000-row × 30-column payroll (.xlsx and .xls) opened, analysed, converted and stored:
 // by `korvane-cli convert` (wall time of the process and its read / analysis / build / store
-// split) and through the conversion window, offscreen, with its progress painted.
+// split) and through the conversion window, offscreen, with its progress painted. Beside them
+// the floor, measured in the same run: a bare unzip + expat scan of the .xlsx sheet
+// (bench_workbook_read --scan) and SQLite alone inserting the very payslips the command stored
+// into a new file, in one transaction with the same journal and sync.
 //
 //   build/bench/bench_conversion [--rows N] [--runs R] [--data DIR]
+#include <sqlite3.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -14,6 +19,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "data/Data.h"
 #include "data/ProgramContext.h"
@@ -59,7 +66,7 @@ class PaintCounter : public QObject {
 
 struct CliRun {
   double wallMs = 0;
-  double readMs = 0, analysisMs = 0, buildMs = 0, storeMs = 0;
+  double readMs = 0, analysisMs = 0, checkMs = 0, buildMs = 0, storeMs = 0;
   bool ok = false;
 };
 
@@ -78,15 +85,97 @@ CliRun runCli(const QString &file, const QString &folder) {
   run.wallMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   const QString err = QString::fromUtf8(process.readAllStandardError());
   static const QRegularExpression re(QStringLiteral(
-      "read ([0-9.]+) ms, analysis ([0-9.]+) ms, build ([0-9.]+) ms, store ([0-9.]+) ms"));
+      "read ([0-9.]+) ms, analysis ([0-9.]+) ms, check ([0-9.]+) ms, build ([0-9.]+) ms, "
+      "store ([0-9.]+) ms"));
   const QRegularExpressionMatch m = re.match(err);
   if (!m.hasMatch()) return run;
   run.readMs = m.captured(1).toDouble();
   run.analysisMs = m.captured(2).toDouble();
-  run.buildMs = m.captured(3).toDouble();
-  run.storeMs = m.captured(4).toDouble();
+  run.checkMs = m.captured(3).toDouble();
+  run.buildMs = m.captured(4).toDouble();
+  run.storeMs = m.captured(5).toDouble();
   run.ok = true;
   return run;
+}
+
+// SQLite alone storing what the command stored: the payslip rows of storedFile, read into
+// memory, then inserted into a new file of the same table in one transaction, with a rollback
+// journal and a full sync as the conversion's own transaction. Milliseconds; -1 on an error.
+double bareStoreMs(const QString &storedFile) {
+  sqlite3 *source = nullptr;
+  std::string schema;
+  std::vector<std::vector<std::string>> rows;
+  if (sqlite3_open_v2(storedFile.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close(source);
+    return -1;
+  }
+  sqlite3_stmt *read = nullptr;
+  sqlite3_prepare_v2(source, "select sql from sqlite_master where name='payslip'", -1, &read,
+                     nullptr);
+  if (read && sqlite3_step(read) == SQLITE_ROW)
+    schema = reinterpret_cast<const char *>(sqlite3_column_text(read, 0));
+  sqlite3_finalize(read);
+  sqlite3_prepare_v2(source,
+                     "select f1,f2,f3,email_address,html_str,row_number from payslip "
+                     "order by payslip_id",
+                     -1, &read, nullptr);
+  while (read && sqlite3_step(read) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int c = 0; c < 6; ++c) {
+      const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(read, c));
+      row.emplace_back(text ? text : "");
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(read);
+  sqlite3_close(source);
+  if (schema.empty() || rows.empty()) return -1;
+
+  QTemporaryDir dir;
+  sqlite3 *target = nullptr;
+  if (sqlite3_open(dir.filePath(QStringLiteral("bare.db")).toUtf8().constData(), &target) !=
+      SQLITE_OK) {
+    sqlite3_close(target);
+    return -1;
+  }
+  sqlite3_exec(target, "pragma journal_mode=delete; pragma synchronous=full", nullptr, nullptr,
+               nullptr);
+  sqlite3_exec(target, schema.c_str(), nullptr, nullptr, nullptr);
+  QElapsedTimer clock;
+  clock.start();
+  sqlite3_exec(target, "begin", nullptr, nullptr, nullptr);
+  sqlite3_stmt *insert = nullptr;
+  sqlite3_prepare_v2(target,
+                     "insert into payslip(f1,f2,f3,email_address,html_str,row_number) "
+                     "values(?,?,?,?,?,?)",
+                     -1, &insert, nullptr);
+  bool ok = insert != nullptr;
+  for (const auto &row : rows) {
+    for (int c = 0; c < 5 && ok; ++c)
+      sqlite3_bind_text(insert, c + 1, row[c].data(), static_cast<int>(row[c].size()),
+                        SQLITE_STATIC);
+    sqlite3_bind_int64(insert, 6, std::stoll(row[5].empty() ? "0" : row[5]));
+    ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  ok = ok && sqlite3_exec(target, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
+  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  sqlite3_close(target);
+  return ok ? ms : -1;
+}
+
+// The bare unzip + expat scan of the workbook's sheet, in its own process; -1 without it.
+double bareScanMs(const QString &file) {
+  const QString scanner =
+      QCoreApplication::applicationDirPath() + QStringLiteral("/bench_workbook_read");
+  if (!QFileInfo::exists(scanner)) return -1;
+  QProcess process;
+  process.start(scanner, {QStringLiteral("--scan"), file});
+  if (!process.waitForFinished(120000) || process.exitCode() != 0) return -1;
+  const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
+  return fields.isEmpty() ? -1 : fields[0].toDouble() * 1000;
 }
 
 QVariant Scalar(const QString &sql) {
@@ -188,22 +277,37 @@ int main(int argc, char *argv[]) {
     const QString path =
         dataDir + QStringLiteral("/payroll_%1.%2").arg(rows).arg(QLatin1String(ext));
     if (!ensureWorkbook(path, rows)) return 2;
-    std::vector<double> wall, read, analysis, build, store;
+    std::vector<double> wall, read, analysis, check, build, store, bareStore, bareScan;
     for (int i = 0; i < runs; ++i) {
       QTemporaryDir folder;
       const CliRun run = runCli(path, folder.path());
       if (!run.ok) return 2;
+      bareStore.push_back(bareStoreMs(folder.filePath(QStringLiteral("payslip.mdb"))));
+      if (qstrcmp(ext, "xlsx") == 0) bareScan.push_back(bareScanMs(path));
       wall.push_back(run.wallMs);
       read.push_back(run.readMs);
       analysis.push_back(run.analysisMs);
+      check.push_back(run.checkMs);
       build.push_back(run.buildMs);
       store.push_back(run.storeMs);
     }
     const double cli = median(wall);
     std::printf(
-        ".%-4s korvane-cli convert %7.0f ms  (read %.0f, analysis %.1f, build %.0f, "
+        ".%-4s korvane-cli convert %7.0f ms  (read %.0f, analysis %.1f, check %.0f, build %.0f, "
         "store %.0f; the rest is process start and exit)\n",
-        ext, cli, median(read), median(analysis), median(build), median(store));
+        ext, cli, median(read), median(analysis), median(check), median(build), median(store));
+    const double scanFloor = median(bareScan), storeFloor = median(bareStore);
+    if (scanFloor > 0 && storeFloor > 0) {
+      std::printf(
+          "      floor                %7.0f ms  (bare unzip+expat scan %.0f + SQLite alone "
+          "inserting the stored payslips %.0f) = the command at %.2fx\n",
+          scanFloor + storeFloor, scanFloor, storeFloor, cli / (scanFloor + storeFloor));
+    } else if (storeFloor > 0) {
+      std::printf(
+          "      store floor          %7.0f ms  (SQLite alone inserting the stored "
+          "payslips) = the store at %.2fx\n",
+          storeFloor, median(store) / storeFloor);
+    }
     std::vector<double> total, wRead, prepare, convert;
     int paints = 0, stored = 0;
     for (int i = 0; i < runs; ++i) {

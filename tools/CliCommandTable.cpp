@@ -195,7 +195,7 @@ const QList<CliCommand> &CliCommandList() {
                       QStringLiteral("convert even when a payslip is larger than 2 MB"));
          line.addFlag(
              QStringLiteral("timings"),
-             QStringLiteral("print the time of read, analysis, build and store on stderr"));
+             QStringLiteral("print the time of read, analysis, check, build and store on stderr"));
          AddSlipOptionArgs(line);
        },
        RunConvertCommand},

@@ -139,6 +139,7 @@ int RunConvertCommand(const QStringList &args) {
                               unknown.join(QStringLiteral("、"))));
   }
 
+  clock.start();
   if (!OpenPayslipDatabase(connection, options.folder, errorText))
     return Fail(QStringLiteral("打开数据库错误：") + errorText);
   SheetConversion &conversion = payroll.prepare(conversionOptions);
@@ -153,6 +154,7 @@ int RunConvertCommand(const QStringList &args) {
   QList<BatchFinding> findings;
   if (!conversion.check(findings, errorText))
     return Fail(QStringLiteral("打开数据库错误：") + errorText);
+  const qint64 checkNs = clock.nsecsElapsed();
   if (NeedsConfirmation(findings) && !options.acceptWarnings) {
     return Fail(QStringLiteral("发送前检查发现以下问题，未转换：\n") + findingsText(findings) +
                 QStringLiteral("(--accept-warnings converts anyway)"));
@@ -175,8 +177,9 @@ int RunConvertCommand(const QStringList &args) {
            PdfPasswordSummaryText(result.rowsWithoutPassword) + QLatin1Char('\n'));
   WriteOut(findingsText(findings));
   if (options.timings) {
-    std::fprintf(stderr, "read %.1f ms, analysis %.1f ms, build %.1f ms, store %.1f ms\n",
-                 ms(readNs), ms(analysisNs), ms(result.buildNs), ms(result.storeNs));
+    std::fprintf(stderr,
+                 "read %.1f ms, analysis %.1f ms, check %.1f ms, build %.1f ms, store %.1f ms\n",
+                 ms(readNs), ms(analysisNs), ms(checkNs), ms(result.buildNs), ms(result.storeNs));
   }
   return 0;
 }

@@ -34,12 +34,17 @@ QString archivedAddressKey(const QString &stored) {
 
 void addSameAddressFindings(const QList<BatchRecipient> &recipients, const QStringList &keys,
                             QList<BatchFinding> &out) {
+  // Counted first: only the few addresses that repeat get the list of their rows.
+  QHash<QString, int> uses;
+  uses.reserve(keys.size());
+  for (int i = 0; i < recipients.size(); ++i) ++uses[keys[i]];
   QHash<QString, QList<int>> rowsOfAddress;  // indices into recipients
-  rowsOfAddress.reserve(keys.size());
-  for (int i = 0; i < recipients.size(); ++i) rowsOfAddress[keys[i]] << i;
+  for (int i = 0; i < recipients.size(); ++i)
+    if (uses.value(keys[i]) > 1) rowsOfAddress[keys[i]] << i;
   for (int i = 0; i < recipients.size(); ++i) {
-    const QList<int> &group = rowsOfAddress[keys[i]];
-    if (group.size() < 2) continue;
+    const auto found = rowsOfAddress.constFind(keys[i]);
+    if (found == rowsOfAddress.constEnd()) continue;
+    const QList<int> &group = found.value();
     QStringList others;
     for (int j : group)
       if (j != i) others << rowText(recipients[j].row);

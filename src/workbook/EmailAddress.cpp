@@ -32,7 +32,8 @@ const pcre2_code *emailPattern() {
 }  // namespace
 
 bool HasEmailAddress(const QString &text) {
-  if (text.isEmpty()) return false;
+  // Most cells of a payroll hold no '@': they need no pattern and no UTF-8 copy.
+  if (!text.contains(QLatin1Char('@'))) return false;
   const pcre2_code *code = emailPattern();
   if (!code) return false;
   // Match data is per thread: the compiled pattern is shared read-only.
