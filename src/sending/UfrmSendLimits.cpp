@@ -33,6 +33,9 @@ QWidget *TFormSend::buildLimitsRow(QWidget *group) {
   CheckBoxParallel->setChecked(stored.parallel);
   LabelEstimate = new QLabel(row);
   LabelEstimate->setObjectName(QStringLiteral("LabelEstimate"));
+  // A long estimate (several accounts' day limits) wraps in the room left of the options; as
+  // one line it would widen the window when it appears.
+  LabelEstimate->setWordWrap(true);
   auto *layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(CheckBoxDeferOnLimits);

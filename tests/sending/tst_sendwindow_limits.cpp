@@ -108,6 +108,8 @@ void TestSendWindowLimits::estimateFollowsTheOptions() {
   Window w;
   auto *label = w.get<QLabel>("LabelEstimate");
   QVERIFY(label->text().isEmpty());  // no account chosen yet
+  const int width = w.form->width();
+  const int least = w.form->minimumSizeHint().width();
   auto *chooser = w.get<QComboBox>("wwDBComboBoxSMTPServer");
   chooser->setCurrentIndex(chooser->findData(QString::number(qq)));
   // 40 × 7 s and 10 long pauses of 10 s.
@@ -118,6 +120,13 @@ void TestSendWindowLimits::estimateFollowsTheOptions() {
   QCOMPARE(label->text(),
            QStringLiteral(
                "本批40封，预计需要约3分钟；QQ账户今日还可发送99封，Gmail账户今日还可发送500封"));
+  // The estimate wraps within the window rather than widening it under the user's pointer:
+  // it never asks for the width of its whole text.
+  QApplication::processEvents();
+  QCOMPARE(w.form->width(), width);
+  QVERIFY(label->minimumSizeHint().width() <
+          label->fontMetrics().horizontalAdvance(label->text()) / 2);
+  QVERIFY(w.form->minimumSizeHint().width() <= least);
 }
 
 void TestSendWindowLimits::unconfirmedRowsAreAsked_data() {
