@@ -43,7 +43,7 @@ class SmtpClient {
   static constexpr int kMailsPerConnection = 100;
 
  private:
-  void *kept_ = nullptr;  // the curl handle whose connection is kept
+  void *kept_ = nullptr;  // the transport module's connection that is kept
   int keptMails_ = 0;
   void dropConnection();
   Clock *clock_;
