@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
 #include <QMutex>
@@ -23,8 +25,15 @@ Modules &modules() {
   return m;
 }
 
+// The executable's folder also where no application object was made (the fuzz targets), for
+// which Qt would give the current folder.
+QString executableFolder() {
+  if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+  return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
+}
+
 QString folderLocked(const Modules &m) {
-  return m.folder.isEmpty() ? QCoreApplication::applicationDirPath() : m.folder;
+  return m.folder.isEmpty() ? executableFolder() : m.folder;
 }
 }  // namespace
 

@@ -11,10 +11,6 @@
 #include "TransportEntries.h"
 
 namespace {
-constexpr qsizetype kMaxLine = 16 * 1024 * 1024;  // a SEARCH of a huge mailbox fits
-constexpr qint64 kMaxReplyBytes = 64 * 1024 * 1024;
-constexpr int kMaxUntagged = 200000;
-
 // The server's lines during connect and login, for the error text.
 int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *user) {
   if (type != CURLINFO_HEADER_IN) return 0;
