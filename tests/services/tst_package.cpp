@@ -103,10 +103,9 @@ class TestPackage : public QObject {
     for (const char *path :
          {"usr/lib/korvane/korvane", "usr/lib/korvane/korvane-cli", "usr/lib/korvane/mass.txt",
           "usr/lib/korvane/工资表样例.xls", "usr/lib/korvane/help/index.html",
-          "usr/lib/korvane/help/troubleshooting.html",
-          "usr/lib/korvane/korvane-webpreview.so", "usr/lib/korvane/korvane-pdfcrypt.so",
-          "usr/lib/korvane/korvane-transport.so", "usr/lib/korvane/korvane-readers.so",
-          "usr/lib/korvane/korvane-results.so",
+          "usr/lib/korvane/help/troubleshooting.html", "usr/lib/korvane/korvane-webpreview.so",
+          "usr/lib/korvane/korvane-pdfcrypt.so", "usr/lib/korvane/korvane-transport.so",
+          "usr/lib/korvane/korvane-readers.so", "usr/lib/korvane/korvane-results.so",
           "usr/share/icons/hicolor/scalable/apps/korvane.svg"})
       QVERIFY2(QFile::exists(root_ + '/' + QString::fromUtf8(path)), path);
     for (const char *program : {"korvane", "korvane-cli"}) {
