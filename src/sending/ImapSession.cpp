@@ -58,32 +58,39 @@ bool ImapSession::connect(const ImapAccount &account, bool withLogin, const QStr
   return connection_ != nullptr;
 }
 
+bool ImapSession::login(const ImapAccount &account, QString &errorText) {
+  QString primaryIp;
+  if (account.security != ImapSecurity::Plain)
+    return connect(account, true, QString(), primaryIp, errorText);
+  if (!connect(account, false, QString(), primaryIp, errorText)) return false;
+  // In the clear the password goes only to a server on this computer or a private network,
+  // judged on the address reached, and the login session is pinned to that address.
+  const QString address = primaryIp;
+  const bool local = policy_.mayLogInWithoutTls && policy_.mayLogInWithoutTls(address);
+  if (!local) {
+    errorText = QStringLiteral(
+        "收件服务器不在本机或局域网，不能不加密登录（请选择SSL/TLS或"
+        "STARTTLS）");
+    return false;
+  }
+  return connect(account, true, address, primaryIp, errorText);
+}
+
 bool ImapSession::open(const ImapAccount &account, const ImapPolicy &policy, QString &errorText) {
   policy_ = policy;
   password_ = account.password.toUtf8();
   bool ok = false;
-  QString primaryIp;
+  const TransportEntries *transport = nullptr;
   if (account.host.trimmed().isEmpty()) {
     errorText = QStringLiteral("没有设置收件服务器地址");
   } else if (account.port < 1 || account.port > 65535) {
     errorText = QStringLiteral("端口号无效：") + QString::number(account.port) +
                 QStringLiteral("（端口号应为1到65535之间的整数）");
-  } else if (!(transport_ = Transport(errorText))) {
+  } else if (!(transport = Transport(errorText))) {
     errorText = QStringLiteral("连接收件服务器失败：") + errorText;
-  } else if (account.security != ImapSecurity::Plain) {
-    ok = connect(account, true, QString(), primaryIp, errorText);
-  } else if (connect(account, false, QString(), primaryIp, errorText)) {
-    // In the clear the password goes only to a server on this computer or a private network,
-    // judged on the address reached, and the login session is pinned to that address.
-    const QString address = primaryIp;
-    const bool local = policy_.mayLogInWithoutTls && policy_.mayLogInWithoutTls(address);
-    if (!local) {
-      errorText = QStringLiteral(
-          "收件服务器不在本机或局域网，不能不加密登录（请选择SSL/TLS或"
-          "STARTTLS）");
-    } else {
-      ok = connect(account, true, address, primaryIp, errorText);
-    }
+  } else {
+    transport_ = transport;
+    ok = login(account, errorText);
   }
   errorText = MaskSecrets(errorText, {account.password});
   if (!ok) disconnect();

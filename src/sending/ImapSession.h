@@ -67,6 +67,8 @@ class ImapSession {
   bool connect(const ImapAccount &account, bool withLogin, const QString &pinnedAddress,
                QString &primaryIp, QString &errorText);
   void disconnect();
+  // Connects and logs in as the account's security allows.
+  bool login(const ImapAccount &account, QString &errorText);
   bool sendAll(const QByteArray &bytes, QString &errorText);
   bool fill(QString &errorText);  // at least one more byte into buffer_
   bool readLine(QByteArray &line, QString &errorText);

@@ -69,9 +69,7 @@ SmtpClient::SmtpClient(Clock &clock, SmtpPolicy policy)
 SmtpClient::~SmtpClient() { dropConnection(); }
 
 void SmtpClient::dropConnection() {
-  // A kept connection was made by the module, which is loaded then.
-  QString ignored;
-  if (kept_) Transport(ignored)->dropSmtpConnection(kept_);
+  if (kept_) transport_->dropSmtpConnection(kept_);
   kept_ = nullptr;
   keptMails_ = 0;
 }
@@ -101,11 +99,12 @@ bool SmtpClient::send(const MimeMessage &message, QString &errorText) {
     }
   }
 
-  const TransportEntries *transport = Transport(errorText);
+  const TransportEntries *transport = transport_ ? transport_ : Transport(errorText);
   if (!transport) {
     errorText = QStringLiteral("连接邮件服务器失败：") + errorText;
     return false;
   }
+  transport_ = transport;
   SmtpSessionRequest request;
   request.port = static_cast<quint16>(Port);
   request.host = Host.trimmed().toUtf8();
