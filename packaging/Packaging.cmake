@@ -15,8 +15,11 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(TARGETS korvane korvane-cli RUNTIME DESTINATION ${KORVANE_INSTALL_DIR})
 # The preview's browser engine, which the program loads from its own folder.
 install(TARGETS korvane-webpreview LIBRARY DESTINATION ${KORVANE_INSTALL_DIR})
-# qpdf, which the conversion loads from the same folder on its first encrypted PDF.
-install(TARGETS korvane-pdfcrypt LIBRARY DESTINATION ${KORVANE_INSTALL_DIR})
+# qpdf, which the conversion loads from the same folder on its first encrypted PDF; the
+# libraries of mail and downloads, of .xls and HTML files, and of the send results, each loaded
+# from there by the first operation that needs it.
+install(TARGETS korvane-pdfcrypt korvane-transport korvane-readers korvane-results
+  LIBRARY DESTINATION ${KORVANE_INSTALL_DIR})
 install(FILES
   "${PROJECT_SOURCE_DIR}/resources/providers/mass.txt"
   "${PROJECT_SOURCE_DIR}/resources/工资表样例.xls"

@@ -68,10 +68,14 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent) {
 
   // The threads get their folder and clock here: they may outlive a test's program context.
   const QString folder = ProgramFolder();
-  StartBackgroundThread("upgrade-check", [folder, &clock = Clock::instance()] {
+  StartBackgroundThread("upgrade-check", [folder, &clock = Clock::instance(), shown = whenShown_] {
+    shown.wait();
     RunUpgradeCheck(folder, clock, UpgradeFileAddress());
   });
-  StartBackgroundThread("ad-download", [folder] { DownloadAdFile(folder); });
+  StartBackgroundThread("ad-download", [folder, shown = whenShown_] {
+    shown.wait();
+    DownloadAdFile(folder);
+  });
 }
 
 void TFormMain::buildActions() {
@@ -216,6 +220,7 @@ void TFormMain::showEvent(QShowEvent *event) {
 }
 
 void TFormMain::openDatabaseOnFirstShow() {
+  shown_.set_value();
   QString error;
   if (!OpenPayslipDatabase(error)) {
     Interaction::current().showMessage(QString::fromUtf8(kOpenDatabaseError) + error +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <future>
 
 #include "AppWindows.h"
 
@@ -48,6 +49,10 @@ class TFormMain : public QMainWindow {
   QPushButton *ButtonContinue = nullptr;
   QStatusBar *StatusBar1 = nullptr;
   bool shownOnce_ = false;
+  // Ready once the window is on the screen (or gone): the start-up downloads wait for it, so
+  // that loading their transport libraries does not hold up the libraries the window loads.
+  std::promise<void> shown_;
+  std::shared_future<void> whenShown_ = shown_.get_future().share();
 };
 
 // The messages of the main window's commands.

@@ -1,7 +1,8 @@
 #include "SmtpHostName.h"
 
-#include <QHostAddress>
 #include <QStringList>
+
+#include "network/IpAddress.h"
 
 namespace {
 constexpr qsizetype kMaxHostLength = 253;  // the longest name DNS can carry
@@ -15,7 +16,7 @@ bool isNameCharacter(QChar c) {
 bool IsValidSmtpHost(const QString &host) {
   if (host.isEmpty() || host.size() > kMaxHostLength) return false;
   // An IPv6 address is written bare (the client adds the brackets); a zone would need escaping.
-  if (!host.contains(QLatin1Char('%')) && !QHostAddress(host).isNull()) return true;
+  if (!host.contains(QLatin1Char('%')) && !ParseIpAddress(host).isNull()) return true;
   for (const QString &label : host.split(QLatin1Char('.'))) {
     if (label.isEmpty()) return false;
     for (QChar c : label)

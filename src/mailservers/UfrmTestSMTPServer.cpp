@@ -10,12 +10,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "network/TransportModule.h"
 #include "threads/BackgroundThread.h"
 #include "widgets/Interaction.h"
 #include "widgets/WindowPlacement.h"
@@ -74,26 +72,20 @@ bool TFormTestSMTPServer::DoTest() {
   MemoLog->clear();
   closeConnection();
 
-  const quint16 port = static_cast<quint16>(Port & 0xFFFF);
-  const bool implicitTls = Policy.isImplicitTls(port);
-  QTcpSocket *socket = nullptr;
-  if (implicitTls) {
-    auto *ssl = new QSslSocket(this);
-    const QString bundle = Policy.caBundle;
-    if (!bundle.isEmpty()) {
-      QSslConfiguration config = ssl->sslConfiguration();
-      config.addCaCertificates(QSslCertificate::fromPath(bundle));
-      ssl->setSslConfiguration(config);
-    }
-    socket = ssl;
-  } else {
-    socket = new QTcpSocket(this);
+  QString moduleError;
+  if (!transport_) transport_ = Transport(moduleError);
+  if (!transport_) {
+    Interaction::current().showError(QStringLiteral("连接邮件服务器失败：") + moduleError);
+    return false;
   }
+  const quint16 port = static_cast<quint16>(Port & 0xFFFF);
+  QIODevice *socket =
+      transport_->newTestConnection(this, Policy.isImplicitTls(port), Policy.caBundle);
   socket_ = socket;
-  connect(socket, &QTcpSocket::readyRead, this, &TFormTestSMTPServer::IdTelnet1DataAvailable);
+  connect(socket, &QIODevice::readyRead, this, &TFormTestSMTPServer::IdTelnet1DataAvailable);
 
   QPointer<TFormTestSMTPServer> self(this);
-  const bool connected = waitForConnection(socket, implicitTls, port);
+  const bool connected = waitForConnection(socket, port);
   if (!self) return false;  // the window was closed while it connected
   if (!connected) {
     // Stopped, closed or tested again meanwhile: that socket is gone, and nothing is to say.
@@ -111,7 +103,7 @@ bool TFormTestSMTPServer::DoTest() {
   return true;
 }
 
-bool TFormTestSMTPServer::waitForConnection(QTcpSocket *socket, bool implicitTls, quint16 port) {
+bool TFormTestSMTPServer::waitForConnection(QIODevice *socket, quint16 port) {
   // The window thread goes on handling events while a slow server is reached, so the program
   // repaints and answers; a wait cursor says why nothing else happens yet.
   // The window may be closed and freed while it waits: nothing of it is touched after that.
@@ -125,15 +117,8 @@ bool TFormTestSMTPServer::waitForConnection(QTcpSocket *socket, bool implicitTls
     if (self) self->timedOut_ = true;
     loop.quit();
   });
-  connect(socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
-  if (implicitTls) {
-    auto *ssl = static_cast<QSslSocket *>(socket);
-    connect(ssl, &QSslSocket::encrypted, &loop, &QEventLoop::quit);
-    ssl->connectToHostEncrypted(Host, port);
-  } else {
-    connect(socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
-    socket->connectToHost(Host, port);
-  }
+  // Connected (with the TLS handshake on an implicit-TLS port) or failed.
+  transport_->connectTestConnection(socket, Host, port, &loop, [&loop] { loop.quit(); });
   timer.start(ConnectTimeoutMs);
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   loop.exec();
@@ -141,8 +126,7 @@ bool TFormTestSMTPServer::waitForConnection(QTcpSocket *socket, bool implicitTls
   if (!self) return false;
   connecting_ = nullptr;
   if (timedOut_ || socket_ != socket) return false;
-  return implicitTls ? static_cast<QSslSocket *>(socket)->isEncrypted()
-                     : socket->state() == QAbstractSocket::ConnectedState;
+  return transport_->testConnectionReady(socket);
 }
 
 void TFormTestSMTPServer::IdTelnet1DataAvailable() {
@@ -179,10 +163,10 @@ void TFormTestSMTPServer::closeConnection() {
   silence_->stop();
   if (connecting_) connecting_->quit();
   if (!socket_) return;
-  QTcpSocket *socket = socket_;
+  QIODevice *socket = socket_;
   socket_ = nullptr;
   socket->disconnect(this);
-  socket->abort();
+  transport_->abortTestConnection(socket);
   socket->deleteLater();
 }
 

@@ -7,11 +7,13 @@
 #include "SmtpDialogueScript.h"
 #include "network/SmtpSecurity.h"
 
+struct TransportEntries;
+
 class QAction;
 class QEventLoop;
 class QPlainTextEdit;
 class QPushButton;
-class QTcpSocket;
+class QIODevice;
 class QTimer;
 
 // Tries a sender account against its SMTP server without sending mail: a short fixed script
@@ -47,7 +49,7 @@ class TFormTestSMTPServer : public QDialog {
   void closeEvent(QCloseEvent *event) override;
 
  private:
-  bool waitForConnection(QTcpSocket *socket, bool implicitTls, quint16 port);
+  bool waitForConnection(QIODevice *socket, quint16 port);
   void IdTelnet1DataAvailable();
   void stopTest();
   void closeConnection();
@@ -59,7 +61,8 @@ class TFormTestSMTPServer : public QDialog {
   QPlainTextEdit *MemoLog = nullptr;
   QPushButton *ButtonTest = nullptr;
   QPushButton *ButtonStop = nullptr;
-  QTcpSocket *socket_ = nullptr;
+  const TransportEntries *transport_ = nullptr;  // loaded by the first test
+  QIODevice *socket_ = nullptr;
   QEventLoop *connecting_ = nullptr;  // while DoTest waits for the connection
   QTimer *silence_ = nullptr;         // runs while a reply is awaited
   bool timedOut_ = false;

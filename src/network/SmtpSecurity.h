@@ -3,8 +3,6 @@
 #include <QList>
 #include <QString>
 
-class QHostAddress;
-
 // What a mail connection trusts and how long it waits. The defaults are the product's; tests
 // pass their own (a test CA, a test port that speaks TLS from the first byte, short time-outs).
 struct SmtpPolicy {
@@ -35,4 +33,4 @@ bool MayLogInWithoutTls(const QString &address);
 // Whether an address lies on this computer or on a private network: loopback, the private
 // ranges of RFC 1918, link-local, IPv6 unique-local. An IPv4 address mapped into IPv6 is
 // judged as the IPv4 address; anything else (public, unspecified, invalid) is not local.
-bool IsLocalNetworkAddress(const QHostAddress &address);
+bool IsLocalNetworkAddress(const QString &address);

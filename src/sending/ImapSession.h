@@ -7,6 +7,8 @@
 
 #include "ImapResponse.h"
 
+struct TransportEntries;
+
 // How an account reaches its inbox.
 enum class ImapSecurity {
   ImplicitTls,  // TLS from the first byte, as on port 993
@@ -62,15 +64,18 @@ class ImapSession {
   void close();
 
  private:
-  struct Curl;
   bool connect(const ImapAccount &account, bool withLogin, const QString &pinnedAddress,
-               QString &errorText);
+               QString &primaryIp, QString &errorText);
+  void disconnect();
+  // Connects and logs in as the account's security allows.
+  bool login(const ImapAccount &account, QString &errorText);
   bool sendAll(const QByteArray &bytes, QString &errorText);
   bool fill(QString &errorText);  // at least one more byte into buffer_
   bool readLine(QByteArray &line, QString &errorText);
   bool readLiteral(qint64 size, QByteArray &bytes, QString &errorText);
 
-  Curl *curl_ = nullptr;
+  const TransportEntries *transport_ = nullptr;  // the module, loaded by open
+  void *connection_ = nullptr;
   ImapPolicy policy_;
   QByteArray password_;
   QByteArray buffer_;

@@ -11,6 +11,7 @@
 #include "MailLedger.h"
 #include "MailOperations.h"
 #include "MailboxMessage.h"
+#include "ParsedMail.h"
 #include "data/Clock.h"
 #include "data/DbConnection.h"
 #include "data/DbQuery.h"
@@ -87,6 +88,8 @@ bool InboxCheck::HasInboxes(DbConnection &connection) {
 bool InboxCheck::run(InboxCheckSummary &summary, QString &errorText) {
   summary = InboxCheckSummary();
   if (!connection_.ensureOpen(errorText)) return false;
+  // Without the parser every message would pass for an unrelated one and be skipped for good.
+  if (!MailParserReady(errorText)) return false;
   DbQuery query(connection_);
   const QHash<int, AccountInbox> inboxes = ReadAccountInboxes(query);
   QList<int> serverIds = inboxes.keys();

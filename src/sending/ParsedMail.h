@@ -30,7 +30,8 @@ struct MailPart {
   bool attachment = false;
 };
 
-// A message as GMime parsed it, flattened into what the classifier reads.
+// A message as GMime parsed it (in the results module, ResultsModule.h), flattened into what
+// the classifier reads.
 struct ParsedMail {
   bool ok = false;  // false: not a message at all
   MailHeaders headers;
@@ -48,8 +49,12 @@ struct ParsedMail {
 
 // Parses raw RFC 5322 bytes. Never fails hard: a damaged message gives what could be read.
 // Header fields in raw 8-bit are read as UTF-8, else GB18030 (Chinese servers send both).
+// Without the results module nothing is read: check MailParserReady first.
 ParsedMail ParseMail(QByteArrayView raw);
 
+// Whether the parser's module is there; false with a Chinese error text naming the reason.
+bool MailParserReady(QString &errorText);
+
 // A header value as it stands in a text (a bounce quoting the original's header lines): RFC 2047
-// encoded words decoded.
+// encoded words decoded (left as they are without the results module).
 QString DecodeHeaderText(const QByteArray &text);

@@ -7,6 +7,7 @@
 
 class Clock;
 class MimeMessage;
+struct TransportEntries;
 
 // Sends one mail per session over libcurl: connect, greeting, EHLO, TLS (from the first byte on
 // the smtps ports, else STARTTLS whenever the server offers it), AUTH when asked (LOGIN when
@@ -43,7 +44,8 @@ class SmtpClient {
   static constexpr int kMailsPerConnection = 100;
 
  private:
-  void *kept_ = nullptr;  // the curl handle whose connection is kept
+  const TransportEntries *transport_ = nullptr;  // the module, loaded by the first send
+  void *kept_ = nullptr;                         // its connection that is kept
   int keptMails_ = 0;
   void dropConnection();
   Clock *clock_;

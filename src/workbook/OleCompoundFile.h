@@ -4,11 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+struct ReadersEntries;
+
 // An OLE2 compound file (the container of .xls and of encrypted OOXML files), opened with
-// libgsf. Stream names are looked up case-insensitively at the top level.
+// libgsf in the readers module (ReadersModule.h). Stream names are looked up case-insensitively
+// at the top level.
 class OleCompoundFile {
  public:
-  enum class OpenResult { Opened, CannotRead, NotCompoundFile, Damaged };
+  // ReaderMissing: the readers module cannot be loaded (Readers() tells why).
+  enum class OpenResult { Opened, CannotRead, NotCompoundFile, Damaged, ReaderMissing };
 
   OleCompoundFile() = default;
   ~OleCompoundFile();
@@ -27,8 +31,8 @@ class OleCompoundFile {
 
  private:
   int indexOf(const QString &name) const;
-  OpenResult openInput(void *input);
+  static OpenResult opened(int result);
 
-  void *input_ = nullptr;   // GsfInput
-  void *infile_ = nullptr;  // GsfInfile
+  const ReadersEntries *readers_ = nullptr;
+  void *file_ = nullptr;  // the module's, when opened
 };

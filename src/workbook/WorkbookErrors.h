@@ -18,6 +18,11 @@ inline QString ReasonUnsupportedVersion() {
 inline QString ReasonCannotRead() {
   return QStringLiteral("无法读取该文件，请确认文件没有被其他程序占用。");
 }
+// The readers module, which reads .xls and HTML files, cannot be loaded: why, as the loader says.
+inline QString ReasonReaderMissing(const QString &why) {
+  return QStringLiteral("无法加载读取此类文件的组件（") + why +
+         QStringLiteral("），请重新安装本程序。");
+}
 
 // A single-file web page (MIME, .mht) that Excel saves: what it is, and how the user gets a
 // workbook from it.

@@ -9,6 +9,7 @@
 #include "BiffSheetReader.h"
 #include "OleCompoundFile.h"
 #include "ReadGuard.h"
+#include "ReadersModule.h"
 #include "WorkbookErrors.h"
 
 namespace {
@@ -164,6 +165,12 @@ bool OpenFailed(OleCompoundFile::OpenResult result, QString &reason) {
     case OleCompoundFile::OpenResult::Damaged:
       reason = ReasonDamaged();
       return true;
+    case OleCompoundFile::OpenResult::ReaderMissing: {
+      QString why;
+      Readers(why);
+      reason = ReasonReaderMissing(why);
+      return true;
+    }
     default:
       return false;
   }

@@ -3,9 +3,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "data/LoadableModule.h"
 #include "mailservers/UfrmTestSMTPServer.h"
 #include "network/SmtpSecurity.h"
 #include "support/ScriptedInteraction.h"
@@ -60,6 +62,7 @@ class TestTestSmtpServer : public QObject {
   void conversation();
   void silentServerIsWaitedFor();
   void refusedConnectionShowsTheErrorBox();
+  void missingTransportModuleShowsTheErrorBox();
   void retestClearsTheLogAndReconnects();
   void stopClosesTheConnectionAndTheWindow();
   void portUsesItsLow16Bits();
@@ -225,6 +228,24 @@ void TestTestSmtpServer::refusedConnectionShowsTheErrorBox() {
            qPrintable(interaction.shown.at(0).text));
   QVERIFY(!window->isVisible());
   QCOMPARE(logText(window), QString());
+  delete window;
+}
+
+// Without its transport module the test reports that in the error box, as a refused connection.
+void TestTestSmtpServer::missingTransportModuleShowsTheErrorBox() {
+  QTemporaryDir emptyFolder;
+  SetModuleFolder(emptyFolder.path());
+  ScriptedInteraction interaction;
+  QPointer<TFormTestSMTPServer> window = makeWindow(unusedPort());
+  const bool connected = window->DoTest();
+  SetModuleFolder(QString());
+  QVERIFY(!connected);
+  QCOMPARE(interaction.shown.size(), 1);
+  QCOMPARE(interaction.shown.at(0).kind, ScriptedInteraction::Kind::Error);
+  const QString text = interaction.shown.at(0).text;
+  QVERIFY2(text.startsWith(QStringLiteral("连接邮件服务器失败：")), qPrintable(text));
+  QVERIFY2(text.contains(QStringLiteral("korvane-transport.so")), qPrintable(text));
+  QVERIFY(!window->isVisible());
   delete window;
 }
 

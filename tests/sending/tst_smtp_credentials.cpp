@@ -111,7 +111,7 @@ class TestSmtpCredentials : public QObject {
   void localNetworkAddresses() {
     QFETCH(QString, address);
     QFETCH(bool, local);
-    QCOMPARE(IsLocalNetworkAddress(QHostAddress(address)), local);
+    QCOMPARE(IsLocalNetworkAddress(address), local);
     QCOMPARE(MayLogInWithoutTls(address), local);
   }
 

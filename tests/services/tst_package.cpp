@@ -103,7 +103,9 @@ class TestPackage : public QObject {
     for (const char *path :
          {"usr/lib/korvane/korvane", "usr/lib/korvane/korvane-cli", "usr/lib/korvane/mass.txt",
           "usr/lib/korvane/工资表样例.xls", "usr/lib/korvane/help/index.html",
-          "usr/lib/korvane/help/troubleshooting.html",
+          "usr/lib/korvane/help/troubleshooting.html", "usr/lib/korvane/korvane-webpreview.so",
+          "usr/lib/korvane/korvane-pdfcrypt.so", "usr/lib/korvane/korvane-transport.so",
+          "usr/lib/korvane/korvane-readers.so", "usr/lib/korvane/korvane-results.so",
           "usr/share/icons/hicolor/scalable/apps/korvane.svg"})
       QVERIFY2(QFile::exists(root_ + '/' + QString::fromUtf8(path)), path);
     for (const char *program : {"korvane", "korvane-cli"}) {
@@ -121,6 +123,31 @@ class TestPackage : public QObject {
       const Run valid = run(QStringLiteral("desktop-file-validate"), {desktop.fileName()});
       QVERIFY2(valid.exitCode == 0, qPrintable(valid.out + valid.err));
     }
+  }
+
+  // The installed korvane-cli loads the libraries of .xls files, of the results workbook and of
+  // mail from the modules beside it: each operation gets past loading its module.
+  void installedModulesLoad() {
+    const QString cli = root_ + "/usr/bin/korvane-cli";
+    const QString folder = scratch_.filePath("modules");
+    QVERIFY(QDir().mkpath(folder));
+    const QString workbook = root_ + "/usr/lib/korvane/工资表样例.xls";
+    const Run cells = run(cli, {"cells", workbook});
+    QVERIFY2(cells.exitCode == 0, qPrintable(cells.err));
+    const Run converted = run(cli, {"convert", workbook, "--folder", folder});
+    QVERIFY2(converted.exitCode == 0, qPrintable(converted.err));
+    const Run exported = run(cli, {"export", "--folder", folder, "--out", folder + "/结果.xlsx"});
+    QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
+    QVERIFY(QFile::exists(folder + "/结果.xlsx"));
+    // Nothing listens on the discard port: the send fails at the connection, after the load.
+    QFile page(folder + "/mail.html");
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<p>测试</p>");
+    page.close();
+    const Run mailed = run(cli, {"send-mail", "127.0.0.1", "9", "hr@korvane.test",
+                                 "zhangsan@korvane.test", "测试", page.fileName()});
+    QVERIFY2(mailed.err.startsWith(QStringLiteral("连接邮件服务器失败：")), qPrintable(mailed.err));
+    QVERIFY2(!mailed.err.contains(QStringLiteral("korvane-transport")), qPrintable(mailed.err));
   }
 
   // korvane-cli and the program, started by a user who cannot write the installed folder,

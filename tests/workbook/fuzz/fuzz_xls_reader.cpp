@@ -4,7 +4,14 @@
 #include <cstdint>
 
 #include "FuzzRead.h"
+#include "support/FuzzModule.h"
+#include "workbook/ReadersModule.h"
 #include "workbook/XlsReader.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  RequireModule(Readers);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::vector<Worksheet> sheets;
