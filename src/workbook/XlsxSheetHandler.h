@@ -21,7 +21,7 @@ struct XlsxBook;
 class XlsxSheetHandler : public XmlHandler {
  public:
   // stringSlots: the part's mapping of shared strings to the sheet's pool; nullptr for a piece.
-  XlsxSheetHandler(const XlsxBook &book, ReadBudget &budget, SharedStringSlots *slots,
+  XlsxSheetHandler(const XlsxBook &book, ReadBudget &budget, SharedStringSlots *stringSlots,
                    Worksheet &sheet);
 
   void startElement(const char *name, const char **attributes) override;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -20,6 +23,8 @@ namespace {
 constexpr size_t kSliceBytes = 64 * 1024;
 // A <row> tag is some hundred bytes; one longer than this is no place to cut.
 constexpr size_t kMaxRowTag = 4096;
+// Pieces this thread parsed while the worker was still at an earlier one: beyond these it waits.
+constexpr size_t kPiecesAhead = 2;
 constexpr char kOpen[] = "<worksheet><sheetData>";
 constexpr char kClose[] = "</sheetData></worksheet>";
 
@@ -100,7 +105,7 @@ void parsePiece(const XlsxBook &book, const std::string &declaration, Piece &pie
   piece.bytes = std::string();
 }
 
-// The second parser's thread: one piece at a time, handed over and taken back in turn.
+// The second parser's thread: one piece at a time.
 class PieceWorker {
  public:
   PieceWorker(const XlsxBook &book, const std::string &declaration)
@@ -116,26 +121,28 @@ class PieceWorker {
   PieceWorker(const PieceWorker &) = delete;
   PieceWorker &operator=(const PieceWorker &) = delete;
 
-  void give(std::unique_ptr<Piece> piece) {
+  bool idle() {
+    std::lock_guard lock(mutex_);
+    return !piece_;
+  }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !piece_; });
+  }
+  // The piece stays the caller's; it is not to be touched until the worker is idle again.
+  void give(Piece *piece) {
     {
       std::lock_guard lock(mutex_);
-      piece_ = std::move(piece);
-      busy_ = true;
+      piece_ = piece;
     }
     changed_.notify_all();
-  }
-  // The piece given last, parsed; nullptr when there is none.
-  std::unique_ptr<Piece> take() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
-    return std::move(piece_);
   }
 
  private:
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return busy_ || quit_; });
+      changed_.wait(lock, [this] { return piece_ || quit_; });
       if (quit_) return;
       Piece &piece = *piece_;
       lock.unlock();
@@ -145,7 +152,7 @@ class PieceWorker {
         piece.error = std::current_exception();
       }
       lock.lock();
-      busy_ = false;
+      piece_ = nullptr;
       changed_.notify_all();
     }
   }
@@ -154,8 +161,8 @@ class PieceWorker {
   const std::string &declaration_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::unique_ptr<Piece> piece_;
-  bool busy_ = false, quit_ = false;
+  Piece *piece_ = nullptr;
+  bool quit_ = false;
   std::thread thread_;  // last: it starts once the members it uses are there
 };
 
@@ -277,25 +284,35 @@ class PieceCutter {
     return true;
   }
 
-  // The pieces go to the worker and to this thread in turn; absorbed in document order.
+  // A piece goes to the worker when it is free, else this thread parses it; the sheets are
+  // absorbed in document order as they are done. Whichever thread is ahead takes more.
   bool hand(std::unique_ptr<Piece> piece) {
-    if (pieces_++ % 2 == 1) {
-      parsePiece(book_, declaration_, *piece);
-      mine_ = std::move(piece);
-      return true;
-    }
+    ++pieces_;
     if (!worker_) worker_ = std::make_unique<PieceWorker>(book_, declaration_);
-    if (!absorbHandedOut()) return false;
-    worker_->give(std::move(piece));
+    if (atWorker_ && order_.size() > kPiecesAhead) worker_->wait();
+    if (!atWorker_ || worker_->idle()) {
+      atWorker_ = piece.get();
+      worker_->give(atWorker_);
+    } else {
+      parsePiece(book_, declaration_, *piece);
+    }
+    order_.push_back(std::move(piece));
+    return absorbDone();
+  }
+
+  bool absorbDone() {
+    if (atWorker_ && worker_->idle()) atWorker_ = nullptr;
+    while (!order_.empty() && order_.front().get() != atWorker_) {
+      if (!absorb(*order_.front())) return false;
+      order_.pop_front();
+    }
     return true;
   }
 
   bool absorbHandedOut() {
-    if (worker_)
-      if (std::unique_ptr<Piece> theirs = worker_->take(); theirs && !absorb(*theirs)) return false;
-    if (mine_ && !absorb(*mine_)) return false;
-    mine_.reset();
-    return true;
+    if (worker_) worker_->wait();
+    atWorker_ = nullptr;
+    return absorbDone();
   }
 
   bool absorb(Piece &piece) {
@@ -324,8 +341,9 @@ class PieceCutter {
   size_t scan_ = 0, search_ = 0;
   size_t headBytes_ = 0;
   long long pieces_ = 0;
-  std::unique_ptr<Piece> mine_;
-  std::unique_ptr<PieceWorker> worker_;  // last: joined before the rest goes
+  std::deque<std::unique_ptr<Piece>> order_;  // cut and not yet absorbed, in document order
+  Piece *atWorker_ = nullptr;                 // the one of them the worker may be parsing
+  std::unique_ptr<PieceWorker> worker_;       // last: joined before the pieces go
 };
 }  // namespace
 
@@ -337,10 +355,11 @@ SheetPiecesOutcome ReadXlsxSheetInPieces(const ZipArchive &zip, qint64 index, co
   const bool read = zip.read(
       index, ReadLimits::kLargePartBytes,
       [&](const char *data, size_t size) { return more = cutter.take(data, size); }, reason);
-  if (!read) return cutter.cut() ? SheetPiecesOutcome::Redo : SheetPiecesOutcome::Failed;
+  if (!read) return cutter.cut() ? SheetPiecesOutcome::Redo : SheetPiecesOutcome::FailedWhole;
   if (more) more = cutter.finish();
   const bool parsed = parser.result(reason);
   // Once pieces were cut, a stop may also be a piece's: only a whole success counts.
-  if (cutter.cut()) return parsed && more ? SheetPiecesOutcome::Read : SheetPiecesOutcome::Redo;
-  return parsed ? SheetPiecesOutcome::Read : SheetPiecesOutcome::Failed;
+  if (cutter.cut())
+    return parsed && more ? SheetPiecesOutcome::ReadInPieces : SheetPiecesOutcome::Redo;
+  return parsed ? SheetPiecesOutcome::ReadWhole : SheetPiecesOutcome::FailedWhole;
 }

@@ -25,9 +25,10 @@ struct XlsxBook;
 // pieces were cut: the reading is dropped and the caller reads the part again in one parse,
 // which gives the reason a failure has. So the result is that of the one parse, cell for cell.
 enum class SheetPiecesOutcome {
-  Read,    // the part is read
-  Failed,  // no piece was cut: reason is what the one parse gives
-  Redo,    // drop what the handler put in and read the part in one parse
+  ReadInPieces,
+  ReadWhole,    // no place to cut was found: read in the one parse
+  FailedWhole,  // failed before any piece was cut: reason is what the one parse gives
+  Redo,         // drop what the handler put in and read the part in one parse
 };
 SheetPiecesOutcome ReadXlsxSheetInPieces(const ZipArchive &zip, qint64 index, const XlsxBook &book,
                                          XlsxSheetHandler &handler, XmlParser &parser,

@@ -26,9 +26,12 @@ bool ReadXlsxSheet(const ZipArchive &zip, qint64 index, const XlsxBook &book, Re
     XlsxSheetHandler handler(book, budget, &stringSlots, sheet);
     XmlParser parser(handler);
     switch (ReadXlsxSheetInPieces(zip, index, book, handler, parser, pieces.pieceBytes, reason)) {
-      case SheetPiecesOutcome::Read:
+      case SheetPiecesOutcome::ReadInPieces:
+        if (pieces.partsReadInPieces) ++*pieces.partsReadInPieces;
         return true;
-      case SheetPiecesOutcome::Failed:
+      case SheetPiecesOutcome::ReadWhole:
+        return true;
+      case SheetPiecesOutcome::FailedWhole:
         return false;
       case SheetPiecesOutcome::Redo:
         break;

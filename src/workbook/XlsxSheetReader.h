@@ -36,6 +36,8 @@ class SharedStringSlots {
 struct XlsxPieceOptions {
   qint64 fromCompressedBytes = 512 * 1024;
   size_t pieceBytes = 256 * 1024;
+  // When set, counts the parts read in pieces (not those read in one parse after all).
+  int *partsReadInPieces = nullptr;
 };
 
 // Streams one worksheet part (<sheetData> and <mergeCells>) into the sheet, which it leaves
