@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ReadLimits.h"
 #include "Worksheet.h"
@@ -79,13 +80,24 @@ RowTag rowTagAt(const std::string &text, size_t at) {
   return end == text.size() ? RowTag::Cut : RowTag::Other;
 }
 
-// One piece: its bytes, then what its parse made of them.
+// One piece: its bytes, then what its parse made of them. Used again for a later piece, so
+// that its buffers are allocated (and their pages touched) once.
 struct Piece {
   std::string bytes;
   Worksheet sheet;
   ReadBudget budget;  // a budget of its own, full at the start: absorb() charges what it spent
   bool read = false;
   std::exception_ptr error;
+
+  void clear() {
+    bytes.clear();
+    sheet.rewind({});
+    budget.cells = ReadLimits::kCells;
+    budget.merges = ReadLimits::kWorkbookMerges;
+    budget.stringChars = ReadLimits::kStringChars;
+    read = false;
+    error = nullptr;
+  }
 };
 
 void parsePiece(const XlsxBook &book, const std::string &declaration, Piece &piece) {
@@ -102,7 +114,6 @@ void parsePiece(const XlsxBook &book, const std::string &declaration, Piece &pie
   read = read && parser.feed(kClose, sizeof kClose - 1, true);
   QString reason;
   piece.read = parser.result(reason) && read;
-  piece.bytes = std::string();
 }
 
 // The second parser's thread: one piece at a time.
@@ -270,10 +281,14 @@ class PieceCutter {
         search_ = at + 1;
         continue;
       }
-      auto piece = std::make_unique<Piece>();
-      piece->bytes = std::move(held_);
-      held_.clear();
-      held_.reserve(pieceBytes_ + 2 * kSliceBytes);
+      std::unique_ptr<Piece> piece;
+      if (spare_.empty()) {
+        piece = std::make_unique<Piece>();
+      } else {
+        piece = std::move(spare_.back());
+        spare_.pop_back();
+      }
+      std::swap(piece->bytes, held_);
       held_.assign(piece->bytes, at);
       piece->bytes.resize(at);
       search_ = 0;
@@ -304,6 +319,8 @@ class PieceCutter {
     if (atWorker_ && worker_->idle()) atWorker_ = nullptr;
     while (!order_.empty() && order_.front().get() != atWorker_) {
       if (!absorb(*order_.front())) return false;
+      order_.front()->clear();
+      spare_.push_back(std::move(order_.front()));
       order_.pop_front();
     }
     return true;
@@ -341,6 +358,7 @@ class PieceCutter {
   size_t scan_ = 0, search_ = 0;
   size_t headBytes_ = 0;
   long long pieces_ = 0;
+  std::vector<std::unique_ptr<Piece>> spare_;
   std::deque<std::unique_ptr<Piece>> order_;  // cut and not yet absorbed, in document order
   Piece *atWorker_ = nullptr;                 // the one of them the worker may be parsing
   std::unique_ptr<PieceWorker> worker_;       // last: joined before the pieces go
