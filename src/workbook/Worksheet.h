@@ -100,6 +100,11 @@ class Worksheet {
     CellValue value;
   };
   const std::vector<Entry> &cells() const { return cells_; }
+  // Cells of another sheet as they are: numbers, dates and booleans, and table indices when
+  // both sheets are pending; what setCell or setPendingString accepted there, it accepts here.
+  void appendCells(std::span<const Entry> cells) {
+    cells_.insert(cells_.end(), cells.begin(), cells.end());
+  }
   // The non-empty cells of one row, in column order.
   std::span<const Entry> rowCells(int row) const;
 

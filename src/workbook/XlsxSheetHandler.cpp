@@ -299,19 +299,26 @@ bool XlsxSheetHandler::absorb(const Worksheet &piece, const ReadBudget &spent) {
   const std::int64_t chars = ReadLimits::kStringChars - spent.stringChars.load();
   if (chars > 0 && !takeString(chars)) fail(ReasonTooMuchText());
   if (stopped()) return false;
-  for (const Worksheet::Entry &e : piece.cells()) {
+  // Runs of cells that need no mapping go over as they are; a piece's texts join this sheet's
+  // pool, and its table indices this part's use of the table.
+  const std::vector<Worksheet::Entry> &cells = piece.cells();
+  size_t run = 0;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const Worksheet::Entry &e = cells[i];
     const CellValue &v = e.value;
-    if (v.type != CellValue::Type::Text && v.type != CellValue::Type::Error) {
-      sheet_.setCell(e.row, e.column, v);
-    } else if (const QString *text = piece.addedText(v.text)) {
-      if (v.type == CellValue::Type::Text)
-        sheet_.setText(e.row, e.column, *text);
-      else
-        sheet_.setError(e.row, e.column, *text);
-    } else {
+    const bool text = v.type == CellValue::Type::Text || v.type == CellValue::Type::Error;
+    const QString *added = text ? piece.addedText(v.text) : nullptr;
+    if (!text || (!added && book_.stringsPending)) continue;
+    sheet_.appendCells({cells.data() + run, i - run});
+    run = i + 1;
+    if (!added)
       setSharedString(e.row, e.column, v.text);
-    }
+    else if (v.type == CellValue::Type::Text)
+      sheet_.setText(e.row, e.column, *added);
+    else
+      sheet_.setError(e.row, e.column, *added);
   }
+  sheet_.appendCells({cells.data() + run, cells.size() - run});
   for (const MergeArea &m : piece.merges()) sheet_.addMerge(m.top, m.left, m.bottom(), m.right());
   return true;
 }
