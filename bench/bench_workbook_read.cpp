@@ -9,7 +9,8 @@
 //
 // With --instructions, the .xlsx reader and its floor are counted instead under callgrind
 // (Debian's valgrind), which does not depend on what else the machine runs: the instructions of
-// the thread that parses (the critical path) and of all threads together.
+// the calling thread (which parses the sheet pieces the worker does not take) and of all
+// threads together.
 //
 // --formats xlsx,csv keeps to those files (all five by default).
 //
