@@ -24,8 +24,10 @@ namespace {
 constexpr size_t kSliceBytes = 64 * 1024;
 // A <row> tag is some hundred bytes; one longer than this is no place to cut.
 constexpr size_t kMaxRowTag = 4096;
-// Pieces this thread parsed while the worker was still at an earlier one: beyond these it waits.
-constexpr size_t kPiecesAhead = 2;
+// Pieces given to the worker and not yet parsed; pieces cut and not yet absorbed, beyond which
+// this thread waits for the worker.
+constexpr long long kWorkerDepth = 2;
+constexpr size_t kPiecesHeld = 6;
 constexpr char kOpen[] = "<worksheet><sheetData>";
 constexpr char kClose[] = "</sheetData></worksheet>";
 
@@ -88,6 +90,7 @@ struct Piece {
   ReadBudget budget;  // a budget of its own, full at the start: absorb() charges what it spent
   bool read = false;
   std::exception_ptr error;
+  long long worker = -1;  // its number among the worker's pieces; -1: parsed by the caller
 
   void clear() {
     bytes.clear();
@@ -116,7 +119,7 @@ void parsePiece(const XlsxBook &book, const std::string &declaration, Piece &pie
   piece.read = parser.result(reason) && read;
 }
 
-// The second parser's thread: one piece at a time.
+// The second parser's thread: the pieces given to it, in the order given.
 class PieceWorker {
  public:
   PieceWorker(const XlsxBook &book, const std::string &declaration)
@@ -132,30 +135,32 @@ class PieceWorker {
   PieceWorker(const PieceWorker &) = delete;
   PieceWorker &operator=(const PieceWorker &) = delete;
 
-  bool idle() {
-    std::lock_guard lock(mutex_);
-    return !piece_;
-  }
-  void wait() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !piece_; });
-  }
-  // The piece stays the caller's; it is not to be touched until the worker is idle again.
+  // The piece stays the caller's; it is not to be touched until finished() counts it.
   void give(Piece *piece) {
     {
       std::lock_guard lock(mutex_);
-      piece_ = piece;
+      queue_.push_back(piece);
     }
     changed_.notify_all();
+  }
+  // How many of the pieces given are parsed (the first ones given).
+  long long finished() {
+    std::lock_guard lock(mutex_);
+    return finished_;
+  }
+  void waitUntilFinished(long long count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return finished_ >= count; });
   }
 
  private:
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return piece_ || quit_; });
+      changed_.wait(lock, [this] { return !queue_.empty() || quit_; });
       if (quit_) return;
-      Piece &piece = *piece_;
+      Piece &piece = *queue_.front();
+      queue_.pop_front();
       lock.unlock();
       try {
         parsePiece(book_, declaration_, piece);
@@ -163,7 +168,7 @@ class PieceWorker {
         piece.error = std::current_exception();
       }
       lock.lock();
-      piece_ = nullptr;
+      ++finished_;
       changed_.notify_all();
     }
   }
@@ -172,7 +177,8 @@ class PieceWorker {
   const std::string &declaration_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  Piece *piece_ = nullptr;
+  std::deque<Piece *> queue_;
+  long long finished_ = 0;
   bool quit_ = false;
   std::thread thread_;  // last: it starts once the members it uses are there
 };
@@ -299,16 +305,20 @@ class PieceCutter {
     return true;
   }
 
-  // A piece goes to the worker when it is free, else this thread parses it; the sheets are
-  // absorbed in document order as they are done. Whichever thread is ahead takes more.
+  // The worker is kept two pieces deep, so that it never waits for this thread, which parses a
+  // piece itself only while the worker has enough; the sheets are absorbed in document order.
   bool hand(std::unique_ptr<Piece> piece) {
     ++pieces_;
     if (!worker_) worker_ = std::make_unique<PieceWorker>(book_, declaration_);
-    if (atWorker_ && order_.size() > kPiecesAhead) worker_->wait();
-    if (!atWorker_ || worker_->idle()) {
-      atWorker_ = piece.get();
-      worker_->give(atWorker_);
+    if (order_.size() >= kPiecesHeld) {
+      worker_->waitUntilFinished(order_.front()->worker + 1);
+      if (!absorbDone()) return false;
+    }
+    if (givenToWorker_ - worker_->finished() < kWorkerDepth) {
+      piece->worker = givenToWorker_++;
+      worker_->give(piece.get());
     } else {
+      piece->worker = -1;
       parsePiece(book_, declaration_, *piece);
     }
     order_.push_back(std::move(piece));
@@ -316,8 +326,8 @@ class PieceCutter {
   }
 
   bool absorbDone() {
-    if (atWorker_ && worker_->idle()) atWorker_ = nullptr;
-    while (!order_.empty() && order_.front().get() != atWorker_) {
+    const long long finished = worker_ ? worker_->finished() : 0;
+    while (!order_.empty() && order_.front()->worker < finished) {
       if (!absorb(*order_.front())) return false;
       order_.front()->clear();
       spare_.push_back(std::move(order_.front()));
@@ -327,8 +337,7 @@ class PieceCutter {
   }
 
   bool absorbHandedOut() {
-    if (worker_) worker_->wait();
-    atWorker_ = nullptr;
+    if (worker_) worker_->waitUntilFinished(givenToWorker_);
     return absorbDone();
   }
 
@@ -360,8 +369,8 @@ class PieceCutter {
   long long pieces_ = 0;
   std::vector<std::unique_ptr<Piece>> spare_;
   std::deque<std::unique_ptr<Piece>> order_;  // cut and not yet absorbed, in document order
-  Piece *atWorker_ = nullptr;                 // the one of them the worker may be parsing
-  std::unique_ptr<PieceWorker> worker_;       // last: joined before the pieces go
+  long long givenToWorker_ = 0;
+  std::unique_ptr<PieceWorker> worker_;  // last: joined before the pieces go
 };
 }  // namespace
 
