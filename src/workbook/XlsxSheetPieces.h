@@ -13,10 +13,10 @@ struct XlsxBook;
 //
 // The part streams from the inflater as before and is fed to `parser` (the part's own handler)
 // up to the first <row r="N"> of <sheetData>. From there on the rows are cut into pieces of
-// about pieceBytes, each ending where a <row ... r="N"> tag begins. A piece goes to the worker
-// when it is free, else the calling thread parses it itself (up to two pieces ahead of the
-// worker), each with a piece parser of its own fed
-// "<?xml ...?><worksheet><sheetData>" + piece + "</sheetData></worksheet>"; the part's handler
+// about pieceBytes, each ending where a <row ... r="N"> tag begins. The worker is given pieces
+// until it has two waiting, and the calling thread parses the next one itself meanwhile; each
+// piece has a piece parser of its own, fed
+// "<?xml ...?><worksheet><sheetData>" + piece + "</sheetData></worksheet>", and the part's handler
 // absorbs their sheets in document order. When no such row comes within a bound of the piece's
 // size the part's parser takes the rest of the part from the current piece on, as it takes the
 // last piece, </sheetData> and <mergeCells>. Memory: some pieces, whatever the part's size.
