@@ -9,9 +9,12 @@
 //
 // With --instructions, the .xlsx reader and its floor are counted instead under callgrind
 // (Debian's valgrind), which does not depend on what else the machine runs: the instructions of
-// the thread that parses (the critical path) and of all threads together.
+// the calling thread (which parses the sheet pieces the worker does not take) and of all
+// threads together.
 //
-//   bench_workbook_read [--data DIR] [--rows 10000,50000] [--instructions]
+// --formats xlsx,csv keeps to those files (all five by default).
+//
+//   bench_workbook_read [--data DIR] [--rows 10000,50000] [--formats LIST] [--instructions]
 #include <expat.h>
 #include <fcntl.h>
 #include <libxml/HTMLparser.h>
@@ -324,6 +327,7 @@ int main(int argc, char *argv[]) {
 
   QString dataDir = QDir::currentPath() + QStringLiteral("/bench-data");
   QList<int> rowCounts{10000, 50000};
+  QStringList formats{"xlsx", "xls", "csv", "html", "xml"};
   bool instructions = false;
   for (int i = 0; i < args.size(); ++i)
     if (args[i] == QLatin1String("--instructions")) instructions = true, args.removeAt(i--);
@@ -333,6 +337,7 @@ int main(int argc, char *argv[]) {
       rowCounts.clear();
       for (const QString &n : args[i + 1].split(QLatin1Char(','))) rowCounts.append(n.toInt());
     }
+    if (args[i] == QLatin1String("--formats")) formats = args[i + 1].split(QLatin1Char(','));
   }
   QDir().mkpath(dataDir);
   const QString self = app.applicationFilePath();
@@ -341,6 +346,7 @@ int main(int argc, char *argv[]) {
               "vs ours");
   for (int rows : rowCounts) {
     for (const char *ext : {"xlsx", "xls", "csv", "html", "xml"}) {
+      if (!formats.contains(QLatin1String(ext))) continue;
       const QString name = QStringLiteral("payroll_%1.%2").arg(rows).arg(QLatin1String(ext));
       const QString path = dataDir + QLatin1Char('/') + name;
       if (!ensureWorkbook(path, rows)) return 2;

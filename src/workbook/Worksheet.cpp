@@ -65,6 +65,18 @@ void Worksheet::adoptPendingStrings(std::vector<QString> table) {
   pending_ = false;
 }
 
+const QString *Worksheet::addedText(std::uint32_t index) const {
+  if (!pending_ || !(index & kPendingText)) return nullptr;
+  const std::uint32_t i = index & ~kPendingText;
+  return i < strings_.size() ? &strings_[i] : nullptr;
+}
+
+void Worksheet::rewind(const FillMark &mark) {
+  strings_.resize(std::min(strings_.size(), mark.strings));
+  cells_.resize(std::min(cells_.size(), mark.cells));
+  merges_.resize(std::min(merges_.size(), mark.merges));
+}
+
 void Worksheet::reserveCells(size_t count) {
   cells_.reserve(count);
 #ifdef __linux__

@@ -63,6 +63,17 @@ class Worksheet {
   void beginPendingStrings() { pending_ = true; }
   void setPendingString(int row, int column, std::uint32_t index);
   void adoptPendingStrings(std::vector<QString> table);
+  // While the table is pending: the text a cell's index names when it was added meanwhile
+  // (setText, setError), nullptr for an index into the table.
+  const QString *addedText(std::uint32_t index) const;
+
+  // How far the filling has come, to take back what a reading put in after that point when it
+  // is done again another way. Before finish().
+  struct FillMark {
+    size_t strings = 0, cells = 0, merges = 0;
+  };
+  FillMark fillMark() const { return {strings_.size(), cells_.size(), merges_.size()}; }
+  void rewind(const FillMark &mark);
 
   // Used range: the bounding box of the value cells together with the merged blocks; an empty
   // sheet is 1 × 1 at A1.
@@ -89,6 +100,11 @@ class Worksheet {
     CellValue value;
   };
   const std::vector<Entry> &cells() const { return cells_; }
+  // Cells of another sheet as they are: numbers, dates and booleans, and table indices when
+  // both sheets are pending; what setCell or setPendingString accepted there, it accepts here.
+  void appendCells(std::span<const Entry> cells) {
+    cells_.insert(cells_.end(), cells.begin(), cells.end());
+  }
   // The non-empty cells of one row, in column order.
   std::span<const Entry> rowCells(int row) const;
 

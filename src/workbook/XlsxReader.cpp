@@ -88,7 +88,8 @@ bool IsXlsxPackage(const ZipArchive &zip) {
   return false;
 }
 
-bool ReadXlsxPackage(const ZipArchive &zip, std::vector<Worksheet> &sheets, QString &reason) {
+bool ReadXlsxPackage(const ZipArchive &zip, std::vector<Worksheet> &sheets, QString &reason,
+                     const XlsxPieceOptions &pieces) {
   sheets.clear();
   reason.clear();
   const QString workbook = workbookPart(zip);
@@ -159,7 +160,7 @@ bool ReadXlsxPackage(const ZipArchive &zip, std::vector<Worksheet> &sheets, QStr
       book.sharedStrings.clear();
     }
     const bool read =
-        index < 0 || ReadXlsxSheet(zip, index, book, budget, stringSlots, sheet, reason);
+        index < 0 || ReadXlsxSheet(zip, index, book, budget, stringSlots, sheet, reason, pieces);
     if (stringsAhead) {
       // The table's failure comes first, as when it is read before the sheet.
       std::vector<QString> table;

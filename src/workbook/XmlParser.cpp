@@ -115,6 +115,12 @@ XmlParser::XmlParser(XmlHandler &handler, const char *encoding) : context_(new C
   XML_SetStartDoctypeDeclHandler(context_->parser, onDoctype);
   XML_SetEntityDeclHandler(context_->parser, onEntity);
   XML_SetParamEntityParsing(context_->parser, XML_PARAM_ENTITY_PARSING_NEVER);
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6)
+  // Every token is reported by the feed that completes it, so that a handler's state after a
+  // feed is that of the bytes fed (XlsxSheetPieces.h decides on it). What expat may hold is
+  // bounded anyway (kMaxHeldBytes), which keeps its rescanning of a long token small.
+  XML_SetReparseDeferralEnabled(context_->parser, XML_FALSE);
+#endif
 }
 
 XmlParser::~XmlParser() {

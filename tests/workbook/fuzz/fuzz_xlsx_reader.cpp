@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "FuzzPackage.h"
 #include "FuzzRead.h"
@@ -7,12 +10,43 @@
 #include "workbook/ZipArchive.h"
 
 namespace {
+bool sameSheet(const Worksheet &a, const Worksheet &b) {
+  auto sameCell = [](const Worksheet::Entry &x, const Worksheet::Entry &y) {
+    return x.row == y.row && x.column == y.column && x.value.type == y.value.type &&
+           std::memcmp(&x.value.number, &y.value.number, sizeof(double)) == 0 &&
+           x.value.text == y.value.text && x.value.secondDecimals == y.value.secondDecimals;
+  };
+  auto sameMerge = [](const MergeArea &x, const MergeArea &y) {
+    return x.top == y.top && x.left == y.left && x.rows == y.rows && x.columns == y.columns;
+  };
+  if (a.name() != b.name() || a.hidden() != b.hidden() || a.stringCount() != b.stringCount())
+    return false;
+  for (std::uint32_t i = 0; i < a.stringCount(); ++i)
+    if (a.string(i) != b.string(i)) return false;
+  return std::equal(a.cells().begin(), a.cells().end(), b.cells().begin(), b.cells().end(),
+                    sameCell) &&
+         std::equal(a.merges().begin(), a.merges().end(), b.merges().begin(), b.merges().end(),
+                    sameMerge);
+}
+
 void readPackage(const void *data, std::size_t size) {
   ZipArchive zip;
   QString reason;
   if (!zip.openMemory(data, size, reason)) return;
   std::vector<Worksheet> sheets;
-  if (ReadXlsxPackage(zip, sheets, reason)) TouchEverything(sheets);
+  const bool read = ReadXlsxPackage(zip, sheets, reason);
+  // Every sheet part parsed in pieces of some dozens of bytes on two threads: the same sheets,
+  // or the same reason.
+  XlsxPieceOptions tiny;
+  tiny.fromCompressedBytes = 0;
+  tiny.pieceBytes = 48;
+  std::vector<Worksheet> cut;
+  QString cutReason;
+  const bool cutRead = ReadXlsxPackage(zip, cut, cutReason, tiny);
+  if (cutRead != read || cutReason != reason || cut.size() != sheets.size() ||
+      !std::equal(sheets.begin(), sheets.end(), cut.begin(), sameSheet))
+    std::abort();
+  if (read) TouchEverything(sheets);
 }
 
 // Anything that is no zip is taken as the worksheet XML of a small package with shared
