@@ -360,7 +360,8 @@ void TestInboxReader::plainLoginOnlyToThisComputer() {
   InboxReadResult local;
   QCOMPARE(noticesOfInbox(account(ImapSecurity::Plain), &local), expected_);
   QVERIFY(local.ok);
-  QCOMPARE(logins(), loginsBefore + 1);
+  // Dovecot's log process may write the line after the session ended.
+  QTRY_COMPARE(logins(), loginsBefore + 1);
   // The same server judged as a distant one: refused before any login.
   ImapPolicy distant = DefaultImapPolicy();
   distant.mayLogInWithoutTls = [](const QString &) { return false; };

@@ -245,7 +245,8 @@ void TestMailFixtures::throttlesRapidSends() {
   qInfo("Postfix: %s", qPrintable(reply));
   QCOMPARE(results[2].value(QStringLiteral("stage")).toString(), stage);
   QVERIFY2(reply.startsWith(replyStart), qPrintable(reply));
-  QVERIFY2(postfix.log().contains(logged), qPrintable(postfix.log()));
+  // smtpd hands its lines to Postfix's own log daemon, which may write them after the reply.
+  QTRY_VERIFY2_WITH_TIMEOUT(postfix.log().contains(logged), qPrintable(postfix.log()), 10000);
 }
 
 void TestMailFixtures::peekLeavesTheMailboxUnchanged() {
