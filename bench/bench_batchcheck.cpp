@@ -1,12 +1,16 @@
 // The check before sending of a 10,000-row batch against a 10,000-row archive, beside its goal
 // of 50 ms and beside the floor of any check over the stored batch: a bare SELECT of the
-// columns it reads from payslip and slip, in the same run on the same file.
+// columns it reads from payslip and from the rows kept beside the archive (archive_name and
+// archive_address), in the same run on the same file. Beside them, the bare SELECT of the same
+// columns from slip itself, which the check read before it kept them, and the one-off cost of
+// making them for an archive an older build left.
 //
 //   build/bench/bench_batchcheck [--rows N] [--archive N] [--runs R] [--folder DIR]
 //
-// The batch holds payslips of a 30-column payroll (about 3 kB each, on disk beside the columns
-// read); one row in a hundred has a changed address and one in a thousand shares its address,
-// so the check has findings to compose. --folder puts payslip.mdb on the disk to measure.
+// Batch and archive hold payslips of a 30-column payroll (about 3 kB each, on disk beside the
+// columns read); one row in a hundred has a changed address and one in a thousand shares its
+// address, so the check has findings to compose. --folder puts payslip.mdb on the disk to
+// measure.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +23,7 @@
 #include <cstdio>
 
 #include "data/Data.h"
+#include "sending/ArchiveRecipients.h"
 #include "sending/BatchCheck.h"
 #include "sending/BatchCheckStore.h"
 
@@ -34,25 +39,8 @@ QString batchAddress(int n) {
   return addressOf(n);
 }
 
-bool fill(DbConnection &connection, int rows, int archived, QString &error) {
-  if (!connection.ensureOpen(error)) return false;
-  QSqlDatabase db = connection.database();
-  if (!db.transaction()) return false;
-  QSqlQuery query(db);
-  // Last month's payslips of the same employees, then older months for the rest of the rows.
-  query.prepare(
-      QStringLiteral("insert into slip(f2,email_address,html_str,send_status) "
-                     "values(?,?,'<p>archived</p>',1)"));
-  for (int i = 0; i < archived; ++i) {
-    const int n = rows - 1 - (i % rows);
-    query.addBindValue(nameOf(n));
-    query.addBindValue(addressOf(n));
-    if (!query.exec()) {
-      error = query.lastError().text();
-      return false;
-    }
-  }
-  // A payslip of a 30-column payroll, as long as the builders make one (about 3 kB).
+// A payslip of a 30-column payroll, as long as the builders make one (about 3 kB).
+QString payslipDocument() {
   QString html = QStringLiteral(
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>工资条"
       "</title></head><body><table border=\"1\"><tr><th colspan=\"30\" "
@@ -62,6 +50,29 @@ bool fill(DbConnection &connection, int rows, int archived, QString &error) {
   for (int c = 1; c <= 30; ++c)
     html += QStringLiteral("<td align=\"right\">%1</td>").arg(1000 + c * 13.37, 0, 'f', 2);
   html += QStringLiteral("</tr></table><br><hr/><a>人事部</a><br>\r</body>\r</html>");
+  return html;
+}
+
+bool fill(DbConnection &connection, int rows, int archived, QString &error) {
+  if (!connection.ensureOpen(error)) return false;
+  QSqlDatabase db = connection.database();
+  if (!db.transaction()) return false;
+  QSqlQuery query(db);
+  const QString html = payslipDocument();
+  // Last month's payslips of the same employees, then older months for the rest of the rows;
+  // the archive keeps whole payslips, as sending leaves them.
+  query.prepare(
+      QStringLiteral("insert into slip(f2,email_address,html_str,send_status) values(?,?,?,1)"));
+  for (int i = 0; i < archived; ++i) {
+    const int n = rows - 1 - (i % rows);
+    query.addBindValue(nameOf(n));
+    query.addBindValue(addressOf(n));
+    query.addBindValue(html);
+    if (!query.exec()) {
+      error = query.lastError().text();
+      return false;
+    }
+  }
   query.prepare(
       QStringLiteral("insert into payslip(f1,f2,f3,email_address,html_str,row_number) "
                      "values('001',?,'研发部',?,?,?)"));
@@ -79,16 +90,19 @@ bool fill(DbConnection &connection, int rows, int archived, QString &error) {
   return db.commit();
 }
 
-// The floor: the rows the check reads, read and turned into texts, nothing else.
-qint64 bareSelect(DbConnection &connection) {
+// A bare SELECT of the batch's columns the check reads and of the archive's, turned into texts
+// and nothing else: with the rows kept beside the archive the floor of the check, with slip
+// what the check read before it kept them.
+qint64 bareSelect(DbConnection &connection, const QStringList &archiveSql) {
   QSqlQuery query(connection.database());
   query.setForwardOnly(true);
   qint64 seen = 0;
-  for (const char *sql : {"select row_number,f2,email_address from payslip order by payslip_id",
-                          "select payslip_id,f2,email_address from slip order by payslip_id"}) {
-    query.exec(QString::fromLatin1(sql));
+  for (const QString &sql :
+       QStringList{"select row_number,f2,email_address from payslip order by payslip_id"} +
+           archiveSql) {
+    query.exec(sql);
     while (query.next())
-      seen += query.value(0).toInt() + query.value(1).toString().size() +
+      seen += query.value(0).toString().size() + query.value(1).toString().size() +
               query.value(2).toString().size();
   }
   return seen;
@@ -125,15 +139,29 @@ int main(int argc, char *argv[]) {
     return 2;
   }
 
-  QList<double> floorMs, storedMs, beforeStoreMs;
+  // The rows kept beside an archive an older build left, made once by the first check.
+  QElapsedTimer firstClock;
+  firstClock.start();
+  qint64 keptUpTo = 0;
+  if (!UpdateArchiveRecipients(connection, keptUpTo, error)) {
+    std::fprintf(stderr, "cannot keep the archive's recipients: %s\n", qPrintable(error));
+    return 2;
+  }
+  const double firstMs = firstClock.nsecsElapsed() / 1e6;
+
+  QList<double> floorMs, slipMs, storedMs, beforeStoreMs;
   qsizetype findings = 0;
   QList<BatchRecipient> recipients;  // the batch as the conversion holds it before storing
   for (int n = 0; n < rows; ++n) recipients.append({n + 3, nameOf(n), batchAddress(n)});
   for (int run = 0; run < runs; ++run) {
     QElapsedTimer clock;
     clock.start();
-    const qint64 seen = bareSelect(connection);
+    const qint64 seen = bareSelect(connection, {"select name,address,address_key from archive_name",
+                                                "select address_key,name from archive_address"});
     floorMs << clock.nsecsElapsed() / 1e6;
+    clock.start();
+    bareSelect(connection, {"select payslip_id,f2,email_address from slip order by payslip_id"});
+    slipMs << clock.nsecsElapsed() / 1e6;
     if (seen == 0 && rows > 0) {
       std::fprintf(stderr, "the bare SELECT read nothing\n");
       return 2;
@@ -163,10 +191,16 @@ int main(int argc, char *argv[]) {
 
   std::printf("check before sending: %d payslips against %d archived, %d runs (median)\n", rows,
               archived, runs);
-  std::printf("  bare SELECT of payslip and slip (floor)  %8.1f ms\n", median(floorMs));
-  std::printf("  check of the stored batch                %8.1f ms   goal %.0f ms, %lld findings\n",
-              median(storedMs), kGoalMs, static_cast<long long>(findings));
-  std::printf("  check in the conversion (before storing) %8.1f ms   goal %.0f ms\n",
+  std::printf("  bare SELECT of payslip and kept rows (floor)        %8.1f ms\n", median(floorMs));
+  std::printf("  bare SELECT of payslip and slip (as read before)    %8.1f ms\n", median(slipMs));
+  std::printf(
+      "  check of the stored batch                           %8.1f ms   goal %.0f ms, %lld "
+      "findings\n",
+      median(storedMs), kGoalMs, static_cast<long long>(findings));
+  std::printf("  check in the conversion (before storing)            %8.1f ms   goal %.0f ms\n",
               median(beforeStoreMs), kGoalMs);
+  std::printf(
+      "  first check after an older build (once)             %8.1f ms   keeps %d archived rows\n",
+      firstMs, archived);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "ArchiveRecipients.h"
 #include "MailAddress.h"
 #include "data/DbConnection.h"
 
@@ -22,14 +23,6 @@ QString joined(const QStringList &parts) {
   if (parts.size() < 2) return parts.join(QString());
   return parts.first(parts.size() - 1).join(QStringLiteral("、")) + QStringLiteral("和") +
          parts.last();
-}
-
-// An archived address as the check compares it: the one address it stands for when it is one,
-// else its trimmed text (an older batch stored whole cell texts).
-QString archivedAddressKey(const QString &stored) {
-  QString address;
-  if (CheckMailAddress(stored, address) != MailAddressProblem::None) address = stored.trimmed();
-  return address.toLower();
 }
 
 void addSameAddressFindings(const QList<BatchRecipient> &recipients, const QStringList &keys,
@@ -76,9 +69,38 @@ void addNameAndArchiveFindings(const BatchRecipient &r, const QString &key,
 bool ArchiveIndex::load(DbConnection &connection, int lastId, QString &errorText) {
   addressOfName_.clear();
   nameOfAddress_.clear();
-  lastId_ = 0;
   if (!connection.ensureOpen(errorText)) return false;
-  QString sql = QStringLiteral("select payslip_id,f2,email_address from slip");
+  // The most recent rows kept beside the archive, when they can be brought up to date and
+  // nothing was archived after lastId; else (a read-only file, another connection writing, a
+  // batch partly sent since its conversion) every archived row up to lastId.
+  QString notWritable;
+  qint64 keptUpTo = 0;
+  if (UpdateArchiveRecipients(connection, keptUpTo, notWritable) &&
+      (lastId < 0 || lastId >= keptUpTo))
+    return keptUpTo == 0 || loadKept(connection, errorText);
+  return loadSlip(connection, lastId, errorText);
+}
+
+bool ArchiveIndex::loadKept(DbConnection &connection, QString &errorText) {
+  QSqlQuery query(connection.database());
+  query.setForwardOnly(true);
+  if (!query.exec(QStringLiteral("select name,address,address_key from archive_name"))) {
+    errorText = EngineMessage(query.lastError());
+    return false;
+  }
+  while (query.next())
+    addressOfName_.insert(query.value(0).toString(),
+                          {query.value(1).toString(), query.value(2).toString()});
+  if (!query.exec(QStringLiteral("select address_key,name from archive_address"))) {
+    errorText = EngineMessage(query.lastError());
+    return false;
+  }
+  while (query.next()) nameOfAddress_.insert(query.value(0).toString(), query.value(1).toString());
+  return true;
+}
+
+bool ArchiveIndex::loadSlip(DbConnection &connection, int lastId, QString &errorText) {
+  QString sql = QStringLiteral("select f2,email_address from slip");
   if (lastId >= 0) sql += QStringLiteral(" where payslip_id<=") + QString::number(lastId);
   QSqlQuery query(connection.database());
   query.setForwardOnly(true);  // read once, not cached: the archive grows every month
@@ -88,11 +110,10 @@ bool ArchiveIndex::load(DbConnection &connection, int lastId, QString &errorText
     return false;
   }
   while (query.next()) {
-    lastId_ = query.value(0).toInt();
-    const QString name = query.value(1).toString().trimmed();
-    const QString address = query.value(2).toString();
+    const QString name = query.value(0).toString().trimmed();
+    const QString address = query.value(1).toString();
     if (name.isEmpty()) continue;
-    const QString key = archivedAddressKey(address);
+    const QString key = ArchivedAddressKey(address);
     addressOfName_.insert(name, {address, key});
     nameOfAddress_.insert(key, name);
   }

@@ -39,13 +39,11 @@ struct BatchFinding {
   }
 };
 
-// The most recent archived address of every name, and name of every address, from slip.
+// The most recent archived address of every name, and name of every address.
 class ArchiveIndex {
  public:
-  // Reads slip up to payslip_id lastId (every row when lastId < 0).
+  // Reads the archive up to payslip_id lastId (every row when lastId < 0).
   bool load(DbConnection &connection, int lastId, QString &errorText);
-  // The highest payslip_id read: the archive as this check saw it.
-  int lastId() const { return lastId_; }
   struct Address {
     QString stored;  // as archived
     QString key;     // the one address it stands for, lower case (ArchivedAddressKey)
@@ -59,7 +57,9 @@ class ArchiveIndex {
  private:
   QHash<QString, Address> addressOfName_;  // trimmed name -> its most recent address
   QHash<QString, QString> nameOfAddress_;  // address key -> trimmed name
-  int lastId_ = 0;
+
+  bool loadKept(DbConnection &connection, QString &errorText);
+  bool loadSlip(DbConnection &connection, int lastId, QString &errorText);
 };
 
 // "邮箱不在第N列，取自第M列"

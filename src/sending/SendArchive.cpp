@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "ArchiveRecipients.h"
 #include "DeliveryStore.h"
 #include "MailLedger.h"
 #include "data/DbQuery.h"
@@ -139,8 +140,9 @@ bool SendArchive::purgeOlderThan(int years, const QDate &today, ArchivePurge &pu
   if (record && !EnsureDeliveryTables(query, errorText)) return false;
   QString error;
   if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"), errorText)) return false;
-  QStringList statements{QStringLiteral("delete from slip where send_time<") +
-                         cutoff(years, today)};
+  // What the check keeps of the archive is made again from what is left.
+  QStringList statements = ForgetPurgedArchiveRecipients();
+  statements << QStringLiteral("delete from slip where send_time<") + cutoff(years, today);
   if (record) {
     statements << QStringLiteral(
                       "delete from mail_delivery where record_id in (select "

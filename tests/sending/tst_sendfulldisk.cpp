@@ -151,7 +151,7 @@ void TestSendFullDisk::refusedMailsOnAFullDisk() {
 
   const CliRun full = RunCli({"send", "--folder", folder.path(), "--account",
                               QString::number(account), "--interval", "0", "--pause", "0"});
-  QCOMPARE(full.status, 1);
+  QVERIFY2(full.status == 1, qPrintable(full.errText()));
   QVERIFY2(full.outText().endsWith(QStringLiteral("发送完毕!成功0条,失败3条!\n")),
            qPrintable(full.outText()));
   QCOMPARE(Scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
