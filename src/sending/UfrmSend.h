@@ -18,6 +18,7 @@ class QSpinBox;
 class QTableView;
 class QWidget;
 class SendEngine;
+struct SendOptions;
 class SendListModel;
 class InboxCheckRunner;
 class QTimer;
@@ -91,6 +92,9 @@ class TFormSend : public QDialog {
   void reloadPreview();
   void setServer();
   void send();
+  // The account check and the options as the window shows them; false (and told) when either
+  // stops the pass.
+  bool readSendOptions(SendOptions &options);
   void stopSend();
   void sendAgain();
   void noAccount();

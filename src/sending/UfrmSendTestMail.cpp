@@ -26,34 +26,10 @@ void TFormSend::sendTestMail() {
     ui.showMessage(QStringLiteral("发送列表中没有工资条，无法发送测试邮件！"));
     return;
   }
-  // The account as the send command would take it.
-  switch (CheckSendAccounts(DataModule1->ADOQueryAccessComm, CheckBoxInTurn->isChecked(),
-                            wwDBComboBoxSMTPServer->currentIndex() >= 0)) {
-    case AccountCheck::Go:
-      break;
-    case AccountCheck::ChooseAccount:
-      ui.showMessage(SendTexts::ChooseAccount);
-      wwDBComboBoxSMTPServer->setFocus();
-      return;
-    case AccountCheck::NoAccount:
-      noAccount();
-      return;
-  }
-  SendOptionTexts texts;
-  texts.interval = EditInteval->text();
-  texts.inTurn = CheckBoxInTurn->isChecked();
-  texts.sendCnt = ComboBoxSendCnt->currentText();
-  texts.waitSecond = ComboBoxWait->currentText();
-  texts.serverId = MapComboValue(wwDBComboBoxSMTPServer);
-  texts.random = CheckBoxRandom->isChecked();
-  texts.addName = AddNameToEmailTitleHead;
-  texts.emailTitle = EmailTitle;
+  // The account and options as the send command would take them.
   SendOptions options;
+  if (!readSendOptions(options)) return;
   QString error;
-  if (!ReadSendOptions(texts, options, error)) {
-    ui.showError(error);
-    return;
-  }
   SmtpAccount account;
   if (!GetSMTPServerInfo(DataModule1->ADOQueryAccessComm, Clock::instance(), options.serverId,
                          options.inTurn, account, error)) {
