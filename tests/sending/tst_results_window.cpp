@@ -26,10 +26,10 @@
 #include "sending/UfrmArchive.h"
 #include "sending/UfrmSend.h"
 #include "support/FakeClock.h"
-#include "support/ScriptedInteraction.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestDatabase.h"
 #include "support/TestPaths.h"
+#include "support/WindowTestCase.h"
 
 namespace {
 
@@ -71,25 +71,10 @@ QStringList gridColumn(QTableWidget *grid, int col) {
 }
 }  // namespace
 
-class TestResultsWindow : public QObject {
+class TestResultsWindow : public WindowTestCase {
   Q_OBJECT
 
-  std::unique_ptr<TestProgramFolder> folder_;
-  std::unique_ptr<ScriptedInteraction> ui_;
-
  private slots:
-  void initTestCase() {
-    SetUpApplication(*qobject_cast<QApplication *>(QCoreApplication::instance()));
-  }
-  void init() {
-    folder_ = std::make_unique<TestProgramFolder>();
-    QVERIFY(folder_->open());
-    ui_ = std::make_unique<ScriptedInteraction>();
-  }
-  void cleanup() {
-    ui_.reset();
-    folder_.reset();
-  }
 
   void listShowsEachRowsStatus();
   void refreshedAfterTheInboxCheck();

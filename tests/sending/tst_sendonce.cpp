@@ -18,11 +18,11 @@
 #include "sending/UfrmSend.h"
 #include "support/CliRun.h"
 #include "support/ReadOnlyFile.h"
-#include "support/ScriptedInteraction.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestDatabase.h"
 #include "support/TestPaths.h"
 #include "support/TestRequirement.h"
+#include "support/WindowTestCase.h"
 
 using namespace SendFixture;
 
@@ -123,25 +123,10 @@ struct Window {
 };
 }  // namespace
 
-class TestSendOnce : public QObject {
+class TestSendOnce : public WindowTestCase {
   Q_OBJECT
 
-  std::unique_ptr<TestProgramFolder> folder_;
-  std::unique_ptr<ScriptedInteraction> ui_;
-
  private slots:
-  void initTestCase() {
-    SetUpApplication(*qobject_cast<QApplication *>(QCoreApplication::instance()));
-  }
-  void init() {
-    folder_ = std::make_unique<TestProgramFolder>();
-    QVERIFY(folder_->open());
-    ui_ = std::make_unique<ScriptedInteraction>();
-  }
-  void cleanup() {
-    ui_.reset();
-    folder_.reset();
-  }
 
   void cliRefusesADatabaseItCannotWrite_data();
   void cliRefusesADatabaseItCannotWrite();

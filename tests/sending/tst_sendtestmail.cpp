@@ -14,9 +14,9 @@
 #include "SendFixture.h"
 #include "app/Application.h"
 #include "sending/UfrmSend.h"
-#include "support/ScriptedInteraction.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestDatabase.h"
+#include "support/WindowTestCase.h"
 
 using namespace SendFixture;
 
@@ -57,29 +57,21 @@ QChar accessKey(const QString &caption) {
 }
 }  // namespace
 
-class TestSendTestMail : public QObject {
+class TestSendTestMail : public WindowTestCase {
   Q_OBJECT
 
-  std::unique_ptr<TestProgramFolder> folder_;
-  std::unique_ptr<ScriptedInteraction> ui_;
   SmtpTestServer server_;
 
  private slots:
   void initTestCase() {
-    SetUpApplication(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+    WindowTestCase::initTestCase();
     QVERIFY(server_.start());
   }
   void init() {
-    folder_ = std::make_unique<TestProgramFolder>();
-    QVERIFY(folder_->open());
-    ui_ = std::make_unique<ScriptedInteraction>();
+    WindowTestCase::init();
     addPayslips({"a@example.com", "b@example.com", "c@example.com"});
     addAccount(QStringLiteral("本机"), server_.host(), server_.port(),
                QStringLiteral("hr@example.com"));
-  }
-  void cleanup() {
-    ui_.reset();
-    folder_.reset();
   }
 
   void mailsTheCurrentRowToTheGivenAddress_data() {

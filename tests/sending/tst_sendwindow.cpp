@@ -27,9 +27,9 @@
 #include "sending/SendListModel.h"
 #include "sending/UfrmSend.h"
 #include "support/HttpTestServer.h"
-#include "support/ScriptedInteraction.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestDatabase.h"
+#include "support/WindowTestCase.h"
 #include "widgets/PayslipPreview.h"
 
 using namespace SendFixture;
@@ -77,27 +77,18 @@ struct Window {
 };
 }  // namespace
 
-class TestSendWindow : public QObject {
+class TestSendWindow : public WindowTestCase {
   Q_OBJECT
 
-  std::unique_ptr<TestProgramFolder> folder_;
-  std::unique_ptr<ScriptedInteraction> ui_;
-
  private slots:
-  void initTestCase() {
-    SetUpApplication(*qobject_cast<QApplication *>(QCoreApplication::instance()));
-  }
   void init() {
-    folder_ = std::make_unique<TestProgramFolder>();
-    QVERIFY(folder_->open());
-    ui_ = std::make_unique<ScriptedInteraction>();
+    WindowTestCase::init();
     // The account windows open through the registry, as in the program.
     RegisterStandardWindows();
   }
   void cleanup() {
     ClearRegisteredWindows();
-    ui_.reset();
-    folder_.reset();
+    WindowTestCase::cleanup();
   }
 
   void builtInDefaults();

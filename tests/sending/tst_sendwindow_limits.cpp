@@ -13,8 +13,8 @@
 #include "data/Data.h"
 #include "sending/MailLedger.h"
 #include "sending/UfrmSend.h"
-#include "support/ScriptedInteraction.h"
 #include "support/TestDatabase.h"
+#include "support/WindowTestCase.h"
 
 using namespace SendFixture;
 
@@ -42,25 +42,10 @@ QString massIni(const TestProgramFolder &folder) {
 
 // The send window's options for providers' limits, the estimate before a send, and the rows
 // an interrupted pass left unconfirmed.
-class TestSendWindowLimits : public QObject {
+class TestSendWindowLimits : public WindowTestCase {
   Q_OBJECT
 
-  std::unique_ptr<TestProgramFolder> folder_;
-  std::unique_ptr<ScriptedInteraction> ui_;
-
  private slots:
-  void initTestCase() {
-    SetUpApplication(*qobject_cast<QApplication *>(QCoreApplication::instance()));
-  }
-  void init() {
-    folder_ = std::make_unique<TestProgramFolder>();
-    QVERIFY(folder_->open());
-    ui_ = std::make_unique<ScriptedInteraction>();
-  }
-  void cleanup() {
-    ui_.reset();
-    folder_.reset();
-  }
   void optionsStandInMassIni();
   void estimateFollowsTheOptions();
   void unconfirmedRowsAreAsked_data();
