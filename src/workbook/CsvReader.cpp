@@ -53,6 +53,9 @@ FieldCounts countFields(QStringView text, QChar separator, bool whole) {
   return counts;
 }
 
+// The title lines above a table: a few at the most, however many lines precede it.
+constexpr size_t kTitleRowsAtMost = 16;
+
 // Reads fields as they arrive; a field's text is decoded once it is complete.
 class CsvParser {
  public:
@@ -123,6 +126,15 @@ class CsvParser {
 
   const QString &failure() const { return failure_; }
 
+  // A title above the table stands alone in the first field of its line: what a sheet whose
+  // title is merged across the table's width becomes in CSV ("title,,,,"). Merged back across
+  // the width, it heads the payslips and proposes the subject as in the workbook. Only the lines
+  // above the first with two fields count, and only when there is such a line.
+  void mergeTitles() {
+    if (!tableSeen_ || lastColumn_ < 2) return;
+    for (int row : titleRows_) sheet_.addMerge(row, 1, row, lastColumn_);
+  }
+
  private:
   enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
 
@@ -147,6 +159,7 @@ class CsvParser {
       return;
     }
     skipLineFeed_ = at == '\r';
+    endRecord();
     column_ = 1;
     if (++row_ > SheetLimits::kRows) done_ = true;  // nothing below the sheet's last row
   }
@@ -158,6 +171,20 @@ class CsvParser {
     if (!budget_.takeCell()) return fail(ReasonTooManyCells());
     if (!budget_.takeString(text.size())) return fail(ReasonTooMuchText());
     sheet_.setText(row_, column_, text);
+    ++recordFields_;
+    firstFieldStored_ = firstFieldStored_ || column_ == 1;
+    lastColumn_ = std::max(lastColumn_, column_);
+  }
+
+  void endRecord() {
+    if (!tableSeen_) {
+      if (recordFields_ >= 2)
+        tableSeen_ = true;
+      else if (recordFields_ == 1 && firstFieldStored_ && titleRows_.size() < kTitleRowsAtMost)
+        titleRows_.push_back(row_);
+    }
+    recordFields_ = 0;
+    firstFieldStored_ = false;
   }
 
   // ="001": the formula exporters write so that Excel shows the digits as text.
@@ -182,6 +209,11 @@ class CsvParser {
   bool done_ = false;
   int row_ = 1, column_ = 1;
   QString failure_;
+  int recordFields_ = 0;  // fields stored from the current line
+  bool firstFieldStored_ = false;
+  int lastColumn_ = 0;
+  bool tableSeen_ = false;  // a line with two fields or more was read
+  std::vector<int> titleRows_;
 };
 }  // namespace
 
@@ -262,6 +294,7 @@ bool ReadCsvWorkbook(QIODevice &in, const QString &sheetName, std::vector<Worksh
       reason = parser->failure();
       return false;
     }
+    parser->mergeTitles();
     sheet.finish();
     sheets.push_back(std::move(sheet));
     return true;

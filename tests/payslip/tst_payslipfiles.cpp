@@ -55,9 +55,10 @@ class TestPayslipFiles : public QObject {
       row("首行地址") << 1 << 2 << 2 << 0 << "payslips[首行地址]";
       row("无地址") << 0 << 0 << 2 << 0 << "payslips[无地址]";
     }
-    // A CSV holds the first sheet without its merged title: the subject names file and sheet.
+    // A CSV holds the first sheet without merges; its title, alone on the first line, is merged
+    // back across the table and gives the same subject.
     QTest::newRow("csv 工资") << "csv"
-                              << "payslips" << 3 << 4 << 6 << 2 << "payslips[payslips]";
+                              << "payslips" << 3 << 4 << 6 << 2 << "2021年5月工资表";
   }
   void layout() {
     QFETCH(QString, extension);
@@ -105,6 +106,14 @@ class TestPayslipFiles : public QObject {
                            "<td align=\"right\">&nbsp;</td><td align=\"right\">1234.5</td></tr>"
                            "</table><br><hr/>") +
             kEnd);
+  }
+
+  // The CSV export of the same sheet: its title merged back, the payslip is the workbook's.
+  void csvExampleAsTheWorkbooks() {
+    auto csv = open(fixture(QStringLiteral("csv")));
+    QVERIFY(csv);
+    const QStringList footer = {QStringLiteral("人事部")};
+    QCOMPARE(BuildHorizontalSlip(*csv, 3, 3, footer, 4, false, QString()), kExampleHorizontal);
   }
 
   void sameDocumentsAsFromXls_data() {

@@ -45,33 +45,39 @@ class TestExportReaders : public QObject {
 
  private slots:
   // An export of a workbook fixture reads as the workbook's first sheet does: the same used
-  // range, texts and (where the format can hold them) merged blocks.
+  // range, texts and (where the format can hold them: "=") merged blocks. CSV keeps none, but a
+  // title alone on its line above the table is merged back across the table's width.
   void sameTextsAsTheWorkbook_data() {
     QTest::addColumn<QString>("exported");
     QTest::addColumn<QString>("workbook");
     QTest::addColumn<QString>("sheetName");
-    QTest::addColumn<bool>("merges");
+    QTest::addColumn<QString>("merges");
     QTest::newRow("CSV, UTF-8 with BOM, commas") << "text_values.csv"
                                                  << "text_values.xls"
-                                                 << "text_values" << false;
+                                                 << "text_values"
+                                                 << "";
     QTest::newRow("CSV, UTF-8 without BOM, semicolons") << "text_values_semicolon.csv"
                                                         << "text_values.xls"
-                                                        << "text_values_semicolon" << false;
+                                                        << "text_values_semicolon"
+                                                        << "";
     QTest::newRow("Unicode text, UTF-16 with BOM, tabs") << "text_values_utf16.txt"
                                                          << "text_values.xls"
-                                                         << "text_values_utf16" << false;
+                                                         << "text_values_utf16"
+                                                         << "";
     QTest::newRow("CSV, GB18030 with a Chinese header") << "payroll_gb18030.csv"
                                                         << "payroll.xls"
-                                                        << "payroll_gb18030" << false;
+                                                        << "payroll_gb18030"
+                                                        << "R1C1:R1C9";
     QTest::newRow("HTML export, merged two-row header") << "payroll.html"
                                                         << "payroll.xls"
-                                                        << "2026年11月" << true;
+                                                        << "2026年11月"
+                                                        << "=";
   }
   void sameTextsAsTheWorkbook() {
     QFETCH(QString, exported);
     QFETCH(QString, workbook);
     QFETCH(QString, sheetName);
-    QFETCH(bool, merges);
+    QFETCH(QString, merges);
     std::vector<Worksheet> fromExport, fromWorkbook;
     QString reason;
     QVERIFY2(Read(FixturePath(exported), fromExport, reason), qPrintable(reason));
@@ -80,7 +86,7 @@ class TestExportReaders : public QObject {
     const Worksheet &got = fromExport[0], &want = fromWorkbook[0];
     QCOMPARE(got.name(), sheetName);
     QCOMPARE(UsedRangeLine(got), UsedRangeLine(want));
-    QCOMPARE(MergesLine(got), merges ? MergesLine(want) : QString());
+    QCOMPARE(MergesLine(got), merges == QStringLiteral("=") ? MergesLine(want) : merges);
     QCOMPARE(CellsLine(got), CellsLine(want));
     for (const Worksheet::Entry &e : got.cells()) QCOMPARE(e.value.type, CellValue::Type::Text);
   }
@@ -192,6 +198,17 @@ class TestExportReaders : public QObject {
     QTest::newRow("Excel's text formulas, other formulas as written")
         << "data.csv" << QByteArray("=\"001\",=\"a\"\"b\",=\"x\"&\"y\",=1+2\n=\"002\",,,\n")
         << QStringList{"data {R1C1=001; R1C2=a\"b; R1C3==\"x\"&\"y\"; R1C4==1+2; R2C1=002} []"};
+    QTest::newRow("titles above the table are merged across its width")
+        << "data.csv"
+        << Gb18030(QStringLiteral("某公司2026年12月工资表,,,\n\n制表：人事部\n单位：元,,,\n"
+                                  "姓名,邮箱,,实发\n张三,z@x.cn,,100\n备注,,,\n"))
+        << QStringList{QStringLiteral(
+               "data {R1C1=某公司2026年12月工资表; R3C1=制表：人事部; R4C1=单位：元; R5C1=姓名; "
+               "R5C2=邮箱; R5C4=实发; R6C1=张三; R6C2=z@x.cn; R6C4=100; R7C1=备注} "
+               "[R1C1:R1C4; R3C1:R3C4; R4C1:R4C4]")};
+    QTest::newRow("a line alone in another column is no title")
+        << "data.csv" << QByteArray(",,Unit: CNY\nname,mail,net\n")
+        << QStringList{"data {R1C3=Unit: CNY; R2C1=name; R2C2=mail; R2C3=net} []"};
     QTest::newRow("a quote opens a field only at its start")
         << "data.csv" << QByteArray(" \"a\" ,b\"c\",x\nd,e,f\n")
         << QStringList{"data {R1C1= \"a\" ; R1C2=b\"c\"; R1C3=x; R2C1=d; R2C2=e; R2C3=f} []"};
