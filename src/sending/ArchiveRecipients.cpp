@@ -25,13 +25,15 @@ bool run(QSqlQuery &query, const QString &sql, QString &errorText) {
 }
 
 // slip's first and last payslip_id (0: empty), read from the ends of its tree, and those the
-// tables were made up to (0 when never made).
+// tables were made up to: none when never made or after a purge.
 struct Ends {
-  qint64 slipFirst = 0, slipLast = 0, ownFirst = 0, ownLast = 0;
-  bool current() const { return slipFirst == ownFirst && slipLast == ownLast; }
-  // Rows are only ever archived after the last; a purge forgets the span. Other ends mean slip
-  // lost rows the tables may hold.
-  bool startOver() const { return ownFirst != slipFirst || ownLast > slipLast; }
+  qint64 slipFirst = 0, slipLast = 0;
+  bool own = false;
+  qint64 ownFirst = 0, ownLast = 0;
+  bool current() const { return own && slipFirst == ownFirst && slipLast == ownLast; }
+  // Rows are only ever archived after the last. No span, or other ends, mean slip lost rows the
+  // tables may hold.
+  bool startOver() const { return !own || ownFirst != slipFirst || ownLast > slipLast; }
 };
 
 bool readEnds(QSqlQuery &query, bool made, Ends &ends, QString &errorText) {
@@ -42,12 +44,13 @@ bool readEnds(QSqlQuery &query, bool made, Ends &ends, QString &errorText) {
            errorText) ||
       !query.next())
     return false;
-  ends = {query.value(0).toLongLong(), query.value(1).toLongLong(), 0, 0};
+  ends = Ends{query.value(0).toLongLong(), query.value(1).toLongLong()};
   query.finish();
   if (!made) return true;
   if (!run(query, QStringLiteral("select first_id,last_id from archive_span"), errorText))
     return false;
   if (query.next()) {
+    ends.own = true;
     ends.ownFirst = query.value(0).toLongLong();
     ends.ownLast = query.value(1).toLongLong();
   }

@@ -157,6 +157,12 @@ class TestArchiveRecipients : public QObject {
         loaded({"吴九", "周八"}, {"wu9@example.com"}),
         (QStringList{"吴九→-", "周八→zhou8@example.com/zhou8@example.com", "wu9@example.com→"}));
     QCOMPARE(span(), QStringLiteral("1-3"));
+    // Purged to the last row: nothing is known any more.
+    QVERIFY2(archiveOf.purgeOlderThan(0, QDate(2026, 12, 13), purge, error), qPrintable(error));
+    QCOMPARE(purge.payslips, 2);
+    QCOMPARE(loaded({"周八"}, {"zhou8@example.com"}),
+             (QStringList{"周八→-", "zhou8@example.com→"}));
+    QCOMPARE(span(), QStringLiteral("0-0"));
   }
 
   // slip changed by other means (an older build's purge, a restored file): the kept rows are
