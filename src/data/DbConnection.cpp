@@ -35,6 +35,12 @@ QString FileProblem(int primaryCode) {
 }
 }  // namespace
 
+bool RunSql(QSqlQuery &query, const QString &sql, QString &errorText) {
+  if (query.exec(sql)) return true;
+  errorText = EngineMessage(query.lastError());
+  return false;
+}
+
 QString EngineMessage(const QSqlError &error) {
   const QString db = error.databaseText().trimmed();
   const QString engine = db.isEmpty() ? error.driverText().trimmed() : db;

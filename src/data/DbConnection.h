@@ -46,3 +46,7 @@ bool ConfigureSqliteConnection(QSqlDatabase &db, QString &errorText);
 // damaged, in use) first what the user can do about it.
 class QSqlError;
 QString EngineMessage(const QSqlError &error);
+
+// Runs a statement on the query; false with EngineMessage of its error.
+class QSqlQuery;
+bool RunSql(QSqlQuery &query, const QString &sql, QString &errorText);

@@ -18,12 +18,6 @@ const QStringList kCreate = {
     QStringLiteral("create table if not exists archive_span(first_id integer not null, last_id "
                    "integer not null)")};
 
-bool run(QSqlQuery &query, const QString &sql, QString &errorText) {
-  if (query.exec(sql)) return true;
-  errorText = EngineMessage(query.lastError());
-  return false;
-}
-
 // slip's first and last payslip_id (0: empty), read from the ends of its tree, and those the
 // tables were made up to: none when never made or after a purge.
 struct Ends {
@@ -37,17 +31,17 @@ struct Ends {
 };
 
 bool readEnds(QSqlQuery &query, bool made, Ends &ends, QString &errorText) {
-  if (!run(query,
-           // Apart: SQLite reads one end of the tree only for a lone min() or max().
-           QStringLiteral("select coalesce((select min(payslip_id) from slip),0),"
-                          "coalesce((select max(payslip_id) from slip),0)"),
-           errorText) ||
+  if (!RunSql(query,
+              // Apart: SQLite reads one end of the tree only for a lone min() or max().
+              QStringLiteral("select coalesce((select min(payslip_id) from slip),0),"
+                             "coalesce((select max(payslip_id) from slip),0)"),
+              errorText) ||
       !query.next())
     return false;
   ends = Ends{query.value(0).toLongLong(), query.value(1).toLongLong()};
   query.finish();
   if (!made) return true;
-  if (!run(query, QStringLiteral("select first_id,last_id from archive_span"), errorText))
+  if (!RunSql(query, QStringLiteral("select first_id,last_id from archive_span"), errorText))
     return false;
   if (query.next()) {
     ends.own = true;
@@ -59,10 +53,10 @@ bool readEnds(QSqlQuery &query, bool made, Ends &ends, QString &errorText) {
 }
 
 bool tablesMade(QSqlQuery &query, bool &made, QString &errorText) {
-  if (!run(query,
-           QStringLiteral("select count(*) from sqlite_master where type='table' and name in "
-                          "('archive_name','archive_address','archive_span')"),
-           errorText) ||
+  if (!RunSql(query,
+              QStringLiteral("select count(*) from sqlite_master where type='table' and name in "
+                             "('archive_name','archive_address','archive_span')"),
+              errorText) ||
       !query.next())
     return false;
   made = query.value(0).toInt() == 3;
@@ -122,8 +116,9 @@ bool exec(QSqlQuery &query, const QVariantList &values, QString &errorText) {
 // over), and the span they were taken up to.
 bool takeNewRows(QSqlDatabase &db, const Ends &ends, QString &errorText) {
   QSqlQuery write(db);
-  if (ends.startOver() && (!run(write, QStringLiteral("delete from archive_name"), errorText) ||
-                           !run(write, QStringLiteral("delete from archive_address"), errorText)))
+  if (ends.startOver() &&
+      (!RunSql(write, QStringLiteral("delete from archive_name"), errorText) ||
+       !RunSql(write, QStringLiteral("delete from archive_address"), errorText)))
     return false;
   NewRows rows;
   if (!readNewRows(db, ends.startOver() ? 0 : ends.ownLast, rows, errorText)) return false;
@@ -138,12 +133,12 @@ bool takeNewRows(QSqlDatabase &db, const Ends &ends, QString &errorText) {
     if (!exec(byName, {it.key(), it->id, it->address, it->key}, errorText)) return false;
   for (auto it = rows.byAddress.cbegin(); it != rows.byAddress.cend(); ++it)
     if (!exec(byAddress, {it.key(), it->id, it->name}, errorText)) return false;
-  return run(write, QStringLiteral("delete from archive_span"), errorText) &&
-         run(write,
-             QStringLiteral("insert into archive_span values(%1,%2)")
-                 .arg(ends.slipFirst)
-                 .arg(ends.slipLast),
-             errorText);
+  return RunSql(write, QStringLiteral("delete from archive_span"), errorText) &&
+         RunSql(write,
+                QStringLiteral("insert into archive_span values(%1,%2)")
+                    .arg(ends.slipFirst)
+                    .arg(ends.slipLast),
+                errorText);
 }
 }  // namespace
 
@@ -166,11 +161,11 @@ bool UpdateArchiveRecipients(DbConnection &connection, qint64 &lastId, QString &
     return true;
   }
   // IMMEDIATE: the ends read again below stay true until the commit.
-  if (!run(query, QStringLiteral("BEGIN IMMEDIATE"), errorText)) return false;
+  if (!RunSql(query, QStringLiteral("BEGIN IMMEDIATE"), errorText)) return false;
   bool ok = true;
-  for (const QString &sql : kCreate) ok = ok && run(query, sql, errorText);
+  for (const QString &sql : kCreate) ok = ok && RunSql(query, sql, errorText);
   ok = ok && readEnds(query, true, ends, errorText) && takeNewRows(db, ends, errorText) &&
-       run(query, QStringLiteral("COMMIT"), errorText);
+       RunSql(query, QStringLiteral("COMMIT"), errorText);
   if (!ok) {
     query.exec(QStringLiteral("ROLLBACK"));
     return false;

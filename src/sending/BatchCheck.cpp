@@ -84,17 +84,14 @@ bool ArchiveIndex::load(DbConnection &connection, int lastId, QString &errorText
 bool ArchiveIndex::loadKept(DbConnection &connection, QString &errorText) {
   QSqlQuery query(connection.database());
   query.setForwardOnly(true);
-  if (!query.exec(QStringLiteral("select name,address,address_key from archive_name"))) {
-    errorText = EngineMessage(query.lastError());
+  if (!RunSql(query, QStringLiteral("select name,address,address_key from archive_name"),
+              errorText))
     return false;
-  }
   while (query.next())
     addressOfName_.insert(query.value(0).toString(),
                           {query.value(1).toString(), query.value(2).toString()});
-  if (!query.exec(QStringLiteral("select address_key,name from archive_address"))) {
-    errorText = EngineMessage(query.lastError());
+  if (!RunSql(query, QStringLiteral("select address_key,name from archive_address"), errorText))
     return false;
-  }
   while (query.next()) nameOfAddress_.insert(query.value(0).toString(), query.value(1).toString());
   return true;
 }
@@ -105,10 +102,7 @@ bool ArchiveIndex::loadSlip(DbConnection &connection, int lastId, QString &error
   QSqlQuery query(connection.database());
   query.setForwardOnly(true);  // read once, not cached: the archive grows every month
   // In archive order, so that the most recent row of a name or an address stays.
-  if (!query.exec(sql + QStringLiteral(" order by payslip_id"))) {
-    errorText = EngineMessage(query.lastError());
-    return false;
-  }
+  if (!RunSql(query, sql + QStringLiteral(" order by payslip_id"), errorText)) return false;
   while (query.next()) {
     const QString name = query.value(0).toString().trimmed();
     const QString address = query.value(1).toString();

@@ -15,17 +15,11 @@ const QString kCreateCheck = QStringLiteral(
     "create table if not exists batch_check(first_payslip_id integer, last_payslip_id integer, "
     "payslip_count integer, archive_last_id integer)");
 
-bool run(QSqlQuery &query, const QString &sql, QString &errorText) {
-  if (query.exec(sql)) return true;
-  errorText = EngineMessage(query.lastError());
-  return false;
-}
-
 bool tableExists(QSqlQuery &query, const QString &name, bool &exists, QString &errorText) {
-  if (!run(query,
-           QStringLiteral("select count(*) from sqlite_master where type='table' and name='") +
-               name + QLatin1Char('\''),
-           errorText))
+  if (!RunSql(query,
+              QStringLiteral("select count(*) from sqlite_master where type='table' and name='") +
+                  name + QLatin1Char('\''),
+              errorText))
     return false;
   exists = query.next() && query.value(0).toInt() > 0;
   return true;
@@ -44,20 +38,21 @@ bool readKeptFindings(QSqlQuery &query, const BatchRows &rows, StoredBatch &batc
   bool exists = false;
   if (!tableExists(query, QStringLiteral("batch_check"), exists, errorText)) return false;
   if (!exists) return true;  // a batch of an older build: nothing was kept
-  if (!run(query,
-           QStringLiteral("select first_payslip_id,last_payslip_id,payslip_count,archive_last_id "
-                          "from batch_check"),
-           errorText))
+  if (!RunSql(
+          query,
+          QStringLiteral("select first_payslip_id,last_payslip_id,payslip_count,archive_last_id "
+                         "from batch_check"),
+          errorText))
     return false;
   if (!query.next()) return true;
   const BatchRows kept{query.value(0).toLongLong(), query.value(1).toLongLong(),
                        query.value(2).toLongLong()};
   if (kept != rows) return true;  // kept for a batch that is gone
   batch.archiveLastId = query.value(3).toInt();
-  if (!run(query,
-           QStringLiteral("select kind,row_number,f2,finding_text from batch_finding "
-                          "order by finding_id"),
-           errorText))
+  if (!RunSql(query,
+              QStringLiteral("select kind,row_number,f2,finding_text from batch_finding "
+                             "order by finding_id"),
+              errorText))
     return false;
   QList<BatchFinding> keptFindings;
   while (query.next()) {
@@ -76,7 +71,7 @@ bool StoreBatchCheck(DbConnection &connection, const QList<BatchFinding> &conver
   for (const QString &sql :
        {kCreateFindings, kCreateCheck, QStringLiteral("delete from batch_finding"),
         QStringLiteral("delete from batch_check")}) {
-    if (!run(query, sql, errorText)) return false;
+    if (!RunSql(query, sql, errorText)) return false;
   }
   if (!query.prepare(QStringLiteral("insert into batch_finding(kind,row_number,f2,finding_text) "
                                     "values(:kind,:row,:name,:text)"))) {
@@ -114,10 +109,10 @@ bool ReadStoredBatch(DbConnection &connection, StoredBatch &batch, QString &erro
   query.setForwardOnly(true);
   // One pass over payslip, which holds every payslip's document: it also tells which rows the
   // table holds now.
-  if (!run(query,
-           QStringLiteral("select payslip_id,row_number,f2,email_address from payslip "
-                          "order by payslip_id"),
-           errorText))
+  if (!RunSql(query,
+              QStringLiteral("select payslip_id,row_number,f2,email_address from payslip "
+                             "order by payslip_id"),
+              errorText))
     return false;
   BatchRows rows;
   while (query.next()) {
